@@ -1,0 +1,29 @@
+#pragma once
+// Driver-wide properties: the SQLGetInfo answers the driver fixes for the whole process,
+// and switches of the kit's own behaviour.
+
+#include <cstdint>
+
+namespace Kit {
+
+enum DSIDriverPropertyKey : int32_t {
+    DSI_DRIVER_ACTIVE_ENVIRONMENTS = 1,
+    DSI_DRIVER_ASYNC_MODE = 2,
+    DSI_DRIVER_DRIVER_NAME = 3,
+    DSI_DRIVER_DRIVER_ODBC_VER = 4,
+    DSI_DRIVER_DRIVER_VER = 5,
+    DSI_DRIVER_FILE_USAGE = 6,
+    DSI_DRIVER_NATIVE_SQL_BEFORE_PREPARE = 10,
+    DSI_DRIVER_ODBC_INTERFACE_CONFORMANCE = 11,
+    DSI_DRIVER_RETRIEVE_ALL_COLUMNS = 12,
+    DSI_DRIVER_STANDARD_CLI_CONFORMANCE = 13,
+    DSI_DRIVER_SQL_CHAR_ENCODING = 14,
+    DSI_DRIVER_SQL_WCHAR_ENCODING = 15,
+    DSI_DRIVER_XOPEN_CLI_YEAR = 16,
+    DSI_DRIVER_FILTER_CATALOG_ROWS = 22,
+    DSI_DRIVER_KEEP_EXACT_NUMERIC_SCALE_ZEROS = 27,
+    DSI_DRIVER_APPROX_NUMERIC_BINARY_PRECISION = 30,
+    DSI_DRIVER_CLEANUP_IN_FORK_CHILD = 38
+};
+
+}  // namespace Kit

@@ -1,0 +1,41 @@
+#pragma once
+// The frame of every entry point: find the handle, take its lock, clear its old diagnostics,
+// run the call, turn any exception into a record, and return SQL_SUCCESS_WITH_INFO when
+// warnings were posted. Nothing escapes to the application.
+
+#include <mutex>
+
+#include "ErrorRecords.h"
+#include "Handles.h"
+
+namespace Kit {
+
+SQLRETURN FinishCall(Diagnostics& diag, SQLRETURN rc);
+
+template <typename H>
+constexpr SQLSMALLINT HandleTypeOf();
+template <>
+constexpr SQLSMALLINT HandleTypeOf<EnvHandle>() { return SQL_HANDLE_ENV; }
+template <>
+constexpr SQLSMALLINT HandleTypeOf<ConnHandle>() { return SQL_HANDLE_DBC; }
+template <>
+constexpr SQLSMALLINT HandleTypeOf<StmtHandle>() { return SQL_HANDLE_STMT; }
+
+// Runs body(handle) under the frame; body returns the call's own SQLRETURN.
+template <typename H, typename Body>
+SQLRETURN ApiCall(SQLHANDLE handle, Body&& body) {
+  auto* h = static_cast<H*>(HandleRegistry::Find(handle, HandleTypeOf<H>()));
+  if (h == nullptr) return SQL_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(h->Mutex());
+  h->Diag().Clear();
+  SQLRETURN rc;
+  try {
+    rc = body(*h);
+  } catch (...) {
+    PostCurrentException(h->Diag());
+    rc = SQL_ERROR;
+  }
+  return FinishCall(h->Diag(), rc);
+}
+
+}  // namespace Kit

@@ -1,0 +1,185 @@
+// Connecting, disconnecting, SQLNativeSql and transactions.
+
+#include "ApiCall.h"
+#include "ApiText.h"
+#include "Connector.h"
+#include "DSIConnPropertyKey.h"
+#include "OdbcError.h"
+#include "ValueOut.h"
+
+using namespace Kit;
+
+namespace {
+
+void RequireAllocated(const ConnHandle& conn) {
+  if (conn.state != ConnState::Allocated) ThrowOdbcError(DIAG_CONN_NAME_IN_USE, "Connection name in use");
+}
+
+void RequireConnected(const ConnHandle& conn) {
+  if (conn.state != ConnState::Connected) ThrowOdbcError(DIAG_CONN_NOT_OPEN, "Connection not open");
+}
+
+void PostTruncation(Diagnostics& diag) {
+  diag.Add(MakeRecord("01004", 0, KitMessageText("String data, right truncated"), -1, -1));
+}
+
+SQLRETURN ConnectDsn(SQLHDBC handle, const void* dsn, SQLSMALLINT dsnLength, const void* uid, SQLSMALLINT uidLength,
+                     const void* pwd, SQLSMALLINT pwdLength, bool wide) {
+  return ApiCall<ConnHandle>(handle, [&](ConnHandle& conn) {
+    RequireAllocated(conn);
+    ConnectionString settings;
+    settings.Add("DSN", ReadText(dsn, dsnLength, wide));
+    // arguments given override the data source's entry; absent ones leave it alone
+    const std::string user = ReadText(uid, uidLength, wide);
+    const std::string password = ReadText(pwd, pwdLength, wide);
+    if (!user.empty()) settings.Add("UID", user);
+    if (!password.empty()) settings.Add("PWD", password);
+    MergeDataSource(settings);
+    Connect(conn, settings, nullptr, SQL_DRIVER_NOPROMPT);
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN DriverConnect(SQLHDBC handle, SQLHWND window, const void* in, SQLSMALLINT inLength, void* out,
+                        SQLSMALLINT outCapacity, SQLSMALLINT* outLength, SQLUSMALLINT completion, bool wide) {
+  return ApiCall<ConnHandle>(handle, [&](ConnHandle& conn) {
+    RequireAllocated(conn);
+    if (completion != SQL_DRIVER_NOPROMPT && completion != SQL_DRIVER_COMPLETE && completion != SQL_DRIVER_PROMPT &&
+        completion != SQL_DRIVER_COMPLETE_REQUIRED) {
+      ThrowOdbcError(DIAG_INVALID_DRIVER_COMPLETION, "Invalid driver completion");
+    }
+    if (outCapacity < 0) ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
+    ConnectionString settings = ConnectionString::Parse(ReadText(in, inLength, wide));
+    RemoveDriverManagerKeys(settings);
+    MergeDataSource(settings);
+    Connect(conn, settings, window, completion);
+    const OutText text = OutText::InChars(out, outCapacity, wide);
+    SQLLEN bytes = 0;
+    if (text.Write(settings.Compose(), &bytes)) PostTruncation(conn.Diag());
+    StoreValue<SQLSMALLINT>(outLength, text.ToChars(bytes));
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN NativeSql(SQLHDBC handle, const void* in, SQLINTEGER inLength, void* out, SQLINTEGER outCapacity,
+                    SQLINTEGER* outLength, bool wide) {
+  return ApiCall<ConnHandle>(handle, [&](ConnHandle& conn) {
+    RequireConnected(conn);
+    if (in == nullptr) ThrowOdbcError(DIAG_INVALID_USE_OF_NULL_PTR, "Invalid use of null pointer");
+    if (outCapacity < 0) ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
+    WString native;
+    conn.Connection().ToNativeSQL(WString(ReadText(in, inLength, wide)), native);
+    const OutText text = OutText::InChars(out, outCapacity, wide);
+    SQLLEN bytes = 0;
+    if (text.Write(native.GetAsUTF8(), &bytes)) PostTruncation(conn.Diag());
+    StoreValue<SQLINTEGER>(outLength, text.ToChars(bytes));
+    return SQL_SUCCESS;
+  });
+}
+
+bool IsAutocommitOn(IConnection& connection) {
+  const AttributeData* value = connection.GetProperty(DSI_CONN_AUTOCOMMIT);
+  return value != nullptr && value->GetUInt32Value() == SQL_AUTOCOMMIT_ON;
+}
+
+SQLRETURN EndConnectionTransaction(SQLHANDLE handle, SQLSMALLINT completion) {
+  return ApiCall<ConnHandle>(handle, [&](ConnHandle& conn) {
+    if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) {
+      ThrowOdbcError(DIAG_INVALID_TXN_OP_CODE, "Invalid transaction operation code");
+    }
+    RequireConnected(conn);
+    IConnection& connection = conn.Connection();
+    if (IsAutocommitOn(connection)) return SQL_SUCCESS;  // no transaction is ever open
+    if (completion == SQL_COMMIT) {
+      connection.Commit();
+    } else {
+      connection.Rollback();
+    }
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN EndEnvironmentTransaction(SQLHANDLE handle, SQLSMALLINT completion) {
+  std::set<ConnHandle*> connections;
+  const SQLRETURN rc = ApiCall<EnvHandle>(handle, [&](EnvHandle& env) {
+    connections = env.connections;
+    return SQL_SUCCESS;
+  });
+  if (rc != SQL_SUCCESS) return rc;
+  SQLRETURN result = SQL_SUCCESS;
+  for (ConnHandle* conn : connections) {
+    if (conn->state != ConnState::Connected) continue;
+    const SQLRETURN one = EndConnectionTransaction(conn, completion);
+    if (one == SQL_ERROR) return SQL_ERROR;
+    if (one == SQL_SUCCESS_WITH_INFO) result = one;
+  }
+  return result;
+}
+
+}  // namespace
+
+KIT_ODBC_EXPORT SQLRETURN SQLConnect(SQLHDBC ConnectionHandle, SQLCHAR* ServerName, SQLSMALLINT NameLength1,
+                                     SQLCHAR* UserName, SQLSMALLINT NameLength2, SQLCHAR* Authentication,
+                                     SQLSMALLINT NameLength3) {
+  return ConnectDsn(ConnectionHandle, ServerName, NameLength1, UserName, NameLength2, Authentication, NameLength3,
+                    false);
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLConnectW(SQLHDBC hdbc, SQLWCHAR* szDSN, SQLSMALLINT cbDSN, SQLWCHAR* szUID,
+                                      SQLSMALLINT cbUID, SQLWCHAR* szAuthStr, SQLSMALLINT cbAuthStr) {
+  return ConnectDsn(hdbc, szDSN, cbDSN, szUID, cbUID, szAuthStr, cbAuthStr, true);
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn,
+                                           SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax,
+                                           SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT fDriverCompletion) {
+  return DriverConnect(hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut,
+                       fDriverCompletion, false);
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLDriverConnectW(SQLHDBC hdbc, SQLHWND hwnd, SQLWCHAR* szConnStrIn,
+                                            SQLSMALLINT cbConnStrIn, SQLWCHAR* szConnStrOut,
+                                            SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
+                                            SQLUSMALLINT fDriverCompletion) {
+  return DriverConnect(hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut,
+                       fDriverCompletion, true);
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLDisconnect(SQLHDBC ConnectionHandle) {
+  return ApiCall<ConnHandle>(ConnectionHandle, [](ConnHandle& conn) {
+    RequireConnected(conn);
+    if (conn.InTransaction() && !IsAutocommitOn(conn.Connection())) {
+      ThrowOdbcError(DIAG_INVALID_TXN_STATE, "Invalid transaction state");
+    }
+    // the connection's statements go with it
+    for (StmtHandle* stmt : conn.statements) {
+      HandleRegistry::Remove(stmt);
+      delete stmt;
+    }
+    conn.statements.clear();
+    conn.Connection().Disconnect();
+    conn.state = ConnState::Allocated;
+    return SQL_SUCCESS;
+  });
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR* szSqlStr,
+                                       SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr) {
+  return NativeSql(hdbc, szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax, pcbSqlStr, false);
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLNativeSqlW(SQLHDBC hdbc, SQLWCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLWCHAR* szSqlStr,
+                                        SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr) {
+  return NativeSql(hdbc, szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax, pcbSqlStr, true);
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT CompletionType) {
+  switch (HandleType) {
+    case SQL_HANDLE_ENV:
+      return EndEnvironmentTransaction(Handle, CompletionType);
+    case SQL_HANDLE_DBC:
+      return EndConnectionTransaction(Handle, CompletionType);
+    default:
+      return SQL_INVALID_HANDLE;
+  }
+}

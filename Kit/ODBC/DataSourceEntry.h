@@ -1,0 +1,16 @@
+#pragma once
+// A data source's entry in odbc.ini, read through SQLGetPrivateProfileString: the driver
+// manager's when the process has one, otherwise the one this library exports.
+
+#include <string>
+#include <vector>
+
+#include "ConnectionString.h"
+
+namespace Kit {
+
+// The keys and values of section `dsn`, in file order; empty when the section or the
+// reader is missing.
+std::vector<ConnectionString::Entry> ReadDataSourceEntry(const std::string& dsn);
+
+}  // namespace Kit

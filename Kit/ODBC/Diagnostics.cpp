@@ -1,0 +1,53 @@
+#include "Diagnostics.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Kit {
+
+void Diagnostics::Clear() {
+  m_records.clear();
+  returnCode = SQL_SUCCESS;
+  rowCount = 0;
+}
+
+void Diagnostics::Add(DiagRecord record) {
+  // stable: among errors and among warnings the order of posting is kept
+  const auto firstWarning = std::find_if(m_records.begin(), m_records.end(),
+                                         [](const DiagRecord& r) { return r.IsWarning(); });
+  m_records.insert(record.IsWarning() ? m_records.end() : firstWarning, std::move(record));
+}
+
+bool Diagnostics::HasWarnings() const {
+  return std::any_of(m_records.begin(), m_records.end(), [](const DiagRecord& r) { return r.IsWarning(); });
+}
+
+bool Diagnostics::HasErrors() const {
+  return std::any_of(m_records.begin(), m_records.end(), [](const DiagRecord& r) { return !r.IsWarning(); });
+}
+
+const DiagRecord* Diagnostics::Record(SQLSMALLINT number) const {
+  if (number < 1 || static_cast<std::size_t>(number) > m_records.size()) return nullptr;
+  return &m_records[static_cast<std::size_t>(number) - 1];
+}
+
+const char* ClassOrigin(const std::string& sqlState) {
+  return sqlState.compare(0, 2, "IM") == 0 || sqlState.compare(0, 2, "HY") == 0 ? "ODBC 3.0" : "ISO 9075";
+}
+
+const char* SubclassOrigin(const std::string& sqlState) {
+  // the ODBC-defined subclasses of ISO classes
+  static const char* const kOdbcStates[] = {"01S00", "01S01", "01S02", "01S06", "01S07", "07S01", "08S01",
+                                            "21S01", "21S02", "25S01", "25S02", "25S03", "42S01", "42S02",
+                                            "42S11", "42S12", "42S21", "42S22", "HY095", "HY097", "HY098",
+                                            "HY099", "HY100", "HY101", "HY105", "HY107", "HY109", "HY110",
+                                            "HY111", "HYT00", "HYT01", "IM001", "IM002", "IM003", "IM004",
+                                            "IM005", "IM006", "IM007", "IM008", "IM010", "IM011", "IM012"};
+  if (sqlState.compare(0, 2, "HY") == 0 || sqlState.compare(0, 2, "IM") == 0) return "ODBC 3.0";
+  for (const char* state : kOdbcStates) {
+    if (sqlState == state) return "ODBC 3.0";
+  }
+  return "ISO 9075";
+}
+
+}  // namespace Kit

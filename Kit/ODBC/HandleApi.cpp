@@ -1,0 +1,156 @@
+// Handle allocation and release, and SQLCancel.
+
+#include "ApiCall.h"
+#include "DriverStartUp.h"
+#include "OdbcError.h"
+#include "StatementStates.h"
+
+using namespace Kit;
+
+namespace {
+
+SQLRETURN AllocEnv(SQLHANDLE* output) {
+  try {
+    auto env = std::make_unique<EnvHandle>(CreateEnvironment());
+    HandleRegistry::Add(env.get());
+    *output = env.release();
+    return SQL_SUCCESS;
+  } catch (...) {
+    return SQL_ERROR;  // no handle exists yet to carry a record; the driver manager reports it
+  }
+}
+
+SQLRETURN AllocConnection(SQLHANDLE input, SQLHANDLE* output) {
+  return ApiCall<EnvHandle>(input, [&](EnvHandle& env) {
+    auto conn = std::make_unique<ConnHandle>(env, std::unique_ptr<IConnection>(env.Environment().CreateConnection()));
+    env.connections.insert(conn.get());
+    HandleRegistry::Add(conn.get());
+    *output = conn.release();
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN AllocStatement(SQLHANDLE input, SQLHANDLE* output) {
+  return ApiCall<ConnHandle>(input, [&](ConnHandle& conn) {
+    if (conn.state != ConnState::Connected) ThrowOdbcError(DIAG_CONN_NOT_OPEN, "Connection not open");
+    auto stmt = std::make_unique<StmtHandle>(conn, std::unique_ptr<IStatement>(conn.Connection().CreateStatement()));
+    conn.statements.insert(stmt.get());
+    HandleRegistry::Add(stmt.get());
+    *output = stmt.release();
+    return SQL_SUCCESS;
+  });
+}
+
+// Checks under the handle's lock that it may go, and unregisters it; the caller deletes it
+// once no lock is held.
+template <typename H, typename Check>
+SQLRETURN Unregister(SQLHANDLE handle, Check&& check) {
+  return ApiCall<H>(handle, [&](H& h) {
+    check(h);
+    HandleRegistry::Remove(&h);
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN FreeEnv(SQLHANDLE handle) {
+  const SQLRETURN rc = Unregister<EnvHandle>(handle, [](EnvHandle& env) {
+    if (!env.connections.empty()) ThrowOdbcError(DIAG_FUNC_SEQUENCE_ERROR, "Function sequence error");
+  });
+  if (rc == SQL_SUCCESS) delete static_cast<EnvHandle*>(handle);
+  return rc;
+}
+
+SQLRETURN FreeConnection(SQLHANDLE handle) {
+  const SQLRETURN rc = Unregister<ConnHandle>(handle, [](ConnHandle& conn) {
+    if (conn.state != ConnState::Allocated) ThrowOdbcError(DIAG_FUNC_SEQUENCE_ERROR, "Function sequence error");
+  });
+  if (rc != SQL_SUCCESS) return rc;
+  auto* conn = static_cast<ConnHandle*>(handle);
+  {
+    std::lock_guard<std::mutex> lock(conn->Env().Mutex());
+    conn->Env().connections.erase(conn);
+  }
+  delete conn;
+  return SQL_SUCCESS;
+}
+
+}  // namespace
+
+namespace Kit {
+
+SQLRETURN FreeStatement(SQLHANDLE handle) {
+  const SQLRETURN rc = Unregister<StmtHandle>(handle, [](StmtHandle& stmt) {
+    if (stmt.state == StmtState::Executing) ThrowOdbcError(DIAG_FUNC_SEQUENCE_ERROR, "Function sequence error");
+  });
+  if (rc != SQL_SUCCESS) return rc;
+  auto* stmt = static_cast<StmtHandle*>(handle);
+  {
+    std::lock_guard<std::mutex> lock(stmt->Conn().Mutex());
+    stmt->Conn().statements.erase(stmt);
+  }
+  delete stmt;
+  return SQL_SUCCESS;
+}
+
+}  // namespace Kit
+
+KIT_ODBC_EXPORT SQLRETURN SQLAllocHandle(SQLSMALLINT HandleType, SQLHANDLE InputHandle, SQLHANDLE* OutputHandle) {
+  if (OutputHandle == nullptr) return SQL_ERROR;
+  *OutputHandle = SQL_NULL_HANDLE;
+  switch (HandleType) {
+    case SQL_HANDLE_ENV:
+      return AllocEnv(OutputHandle);
+    case SQL_HANDLE_DBC:
+      return AllocConnection(InputHandle, OutputHandle);
+    case SQL_HANDLE_STMT:
+      return AllocStatement(InputHandle, OutputHandle);
+    case SQL_HANDLE_DESC:
+      return ApiCall<ConnHandle>(InputHandle, [](ConnHandle&) -> SQLRETURN {
+        ThrowOdbcError(DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, "Optional feature not implemented");
+      });
+    default:
+      return SQL_ERROR;
+  }
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle) {
+  switch (HandleType) {
+    case SQL_HANDLE_ENV:
+      return FreeEnv(Handle);
+    case SQL_HANDLE_DBC:
+      return FreeConnection(Handle);
+    case SQL_HANDLE_STMT:
+      return FreeStatement(Handle);
+    default:
+      return SQL_INVALID_HANDLE;
+  }
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
+  if (Option == SQL_DROP) return FreeStatement(StatementHandle);
+  return ApiCall<StmtHandle>(StatementHandle, [&](StmtHandle& stmt) {
+    switch (Option) {
+      case SQL_CLOSE:
+        CloseCursor(stmt);
+        return SQL_SUCCESS;
+      case SQL_UNBIND:
+      case SQL_RESET_PARAMS:
+        return SQL_SUCCESS;  // nothing is bound until the data side binds
+      default:
+        ThrowOdbcError(DIAG_INVALID_ATTR_OPT_ID, "Option type out of range");
+    }
+  });
+}
+
+// Runs without the statement's lock: its purpose is to reach a statement that another
+// thread is executing.
+KIT_ODBC_EXPORT SQLRETURN SQLCancel(SQLHSTMT StatementHandle) {
+  auto* stmt = static_cast<StmtHandle*>(HandleRegistry::Find(StatementHandle, SQL_HANDLE_STMT));
+  if (stmt == nullptr) return SQL_INVALID_HANDLE;
+  try {
+    stmt->Statement().OnCancel();
+    return SQL_SUCCESS;
+  } catch (...) {
+    return SQL_ERROR;
+  }
+}

@@ -89,4 +89,9 @@ const char* PQerrorMessage(const pg_conn* conn);
 int PQconnectionLoadBalancingEnabled(const pg_conn* conn);
 int PQconnectionLoadBalancingAttempted(const pg_conn* conn);
 
+// ---- Results (defined with pg_result) ----
+
+void PQclear(pg_result* res);
+const char* PQresultErrorMessage(const pg_result* res);
+
 #endif

@@ -274,6 +274,18 @@ void pqSetClientOSUserName(pg_conn* conn);
 
 int addressFamilyPreferenceFromString(const char* family);
 
+// ---- Result object (defined with pg_result) ----
+
+// Reports a client-side notice through the hooks' receiver, if any.
+void pqInternalNotice(const NoticeHooks* hooks, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Frees the connection's current result; result and currentRow become NULL.
+void pqClearAsyncResult(pg_conn* conn);
+
+// ---- Authentication ----
+
+// A new copy of the effective user's login name, or NULL.
+char* fe_getauthname(PQExpBuffer errorMessage);
+
 // ---- fe-notice-hooks.cpp ----
 
 void defaultNoticeReceiver(void* arg, const pg_result* res);

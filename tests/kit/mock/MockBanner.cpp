@@ -1,0 +1,6 @@
+#include "MockBanner.h"
+
+extern "C" const char* PQmockBanner()
+{
+    return "Mock Database";
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "DSIStatement.h"
+#include "IDataEngine.h"
+
+namespace KitMock {
+
+class MockStatement : public Kit::DSIStatement {
+public:
+    explicit MockStatement(Kit::IConnection* connection) : Kit::DSIStatement(connection, true) {}
+
+    Kit::IDataEngine* CreateDataEngine() override { return new Kit::IDataEngine(); }
+};
+
+} // namespace KitMock

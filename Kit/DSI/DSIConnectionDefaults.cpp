@@ -5,6 +5,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace Kit {
 namespace {
@@ -18,7 +19,8 @@ struct PropertyDefault {
     const char* text;
 
     PropertyDefault(DSIConnPropertyKey k, PropertyKind kd, uint32_t n) : key(k), kind(kd), number(n), text(nullptr) {}
-    PropertyDefault(DSIConnPropertyKey k, PropertyKind kd, const char* t) : key(k), kind(kd), number(0), text(t) {}
+    // a view, so that a literal 0 picks the numeric form; the texts are literals, so data() ends in NUL
+    PropertyDefault(DSIConnPropertyKey k, PropertyKind kd, std::string_view t) : key(k), kind(kd), number(0), text(t.data()) {}
 };
 
 // SQLGetInfo answers for a generic SQL-92 entry-level data source; drivers override what differs.

@@ -3,6 +3,7 @@
 #include "ApiCall.h"
 #include "ApiText.h"
 #include "Connector.h"
+#include "MessageText.h"
 #include "DSIConnPropertyKey.h"
 #include "OdbcError.h"
 #include "ValueOut.h"

@@ -12,6 +12,7 @@
 #include "DSIStmtPropertyKey.h"
 #include "MessageText.h"
 #include "OdbcError.h"
+#include "ValueOut.h"
 
 using namespace Kit;
 
@@ -55,7 +56,13 @@ const StandardAttribute kStatementAttributes[] = {
     {SQL_ATTR_USE_BOOKMARKS, DSI_STMT_USE_BOOKMARKS, ATTR_UINT_NATIVE, false},
 };
 
-// Statement attributes that are descriptor fields: they belong to the data side.
+bool IsImplicitDescriptor(SQLINTEGER attribute) {
+  return attribute == SQL_ATTR_APP_ROW_DESC || attribute == SQL_ATTR_APP_PARAM_DESC ||
+         attribute == SQL_ATTR_IMP_ROW_DESC || attribute == SQL_ATTR_IMP_PARAM_DESC;
+}
+
+// Statement attributes that are descriptor fields (and explicit descriptors): they belong to
+// the data side.
 const SQLINTEGER kDescriptorAttributes[] = {
     SQL_ATTR_APP_ROW_DESC,       SQL_ATTR_APP_PARAM_DESC,      SQL_ATTR_IMP_ROW_DESC,     SQL_ATTR_IMP_PARAM_DESC,
     SQL_ATTR_ROW_ARRAY_SIZE,     SQL_ROWSET_SIZE,              SQL_ATTR_ROW_BIND_TYPE,    SQL_ATTR_ROW_BIND_OFFSET_PTR,
@@ -189,6 +196,11 @@ SQLRETURN GetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, S
                       SQLINTEGER* length, bool wide) {
   return ApiCall<StmtHandle>(handle, [&](StmtHandle& stmt) {
     IStatement& statement = stmt.Statement();
+    if (IsImplicitDescriptor(attribute)) {
+      StoreValue<SQLHDESC>(value, &stmt.ImplicitDescriptor(attribute));
+      StoreValue<SQLINTEGER>(length, sizeof(SQLHDESC));
+      return SQL_SUCCESS;
+    }
     const AttributeData* data = nullptr;
     if (const StandardAttribute* a = Find(kStatementAttributes, attribute)) {
       data = statement.GetProperty(a->key);

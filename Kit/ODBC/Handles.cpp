@@ -32,6 +32,25 @@ ConnHandle::ConnHandle(EnvHandle& env, std::unique_ptr<IConnection> connection)
 StmtHandle::StmtHandle(ConnHandle& conn, std::unique_ptr<IStatement> statement)
     : Handle(SQL_HANDLE_STMT), m_conn(conn), m_statement(std::move(statement)) {
   m_statement->RegisterWarningListener(&Listener());
+  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc}) HandleRegistry::Add(desc);
+}
+
+StmtHandle::~StmtHandle() {
+  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
+    HandleRegistry::Remove(desc);
+}
+
+DescHandle& StmtHandle::ImplicitDescriptor(SQLINTEGER attribute) {
+  switch (attribute) {
+    case SQL_ATTR_APP_ROW_DESC:
+      return m_appRowDesc;
+    case SQL_ATTR_APP_PARAM_DESC:
+      return m_appParamDesc;
+    case SQL_ATTR_IMP_ROW_DESC:
+      return m_impRowDesc;
+    default:
+      return m_impParamDesc;
+  }
 }
 
 IDataEngine& StmtHandle::DataEngine() {

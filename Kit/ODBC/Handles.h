@@ -38,6 +38,18 @@ class Handle {
 class ConnHandle;
 class StmtHandle;
 
+// A descriptor. The kit allocates each statement's four implicit descriptors (driver managers
+// ask for their handles when a statement is allocated); their records belong to the data side.
+class DescHandle : public Handle {
+ public:
+  explicit DescHandle(StmtHandle& owner) : Handle(SQL_HANDLE_DESC), m_owner(owner) {}
+
+  StmtHandle& Owner() { return m_owner; }
+
+ private:
+  StmtHandle& m_owner;
+};
+
 class EnvHandle : public Handle {
  public:
   explicit EnvHandle(std::unique_ptr<IEnvironment> environment);
@@ -93,11 +105,15 @@ enum class StmtState {
 class StmtHandle : public Handle {
  public:
   StmtHandle(ConnHandle& conn, std::unique_ptr<IStatement> statement);
+  ~StmtHandle() override;
 
   ConnHandle& Conn() { return m_conn; }
   IStatement& Statement() { return *m_statement; }
   // Created on first need: prepare, execution and catalog functions.
   IDataEngine& DataEngine();
+  // The implicit descriptor that SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC,
+  // SQL_ATTR_IMP_ROW_DESC or SQL_ATTR_IMP_PARAM_DESC names.
+  DescHandle& ImplicitDescriptor(SQLINTEGER attribute);
 
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
@@ -107,6 +123,10 @@ class StmtHandle : public Handle {
   ConnHandle& m_conn;
   std::unique_ptr<IStatement> m_statement;
   std::unique_ptr<IDataEngine> m_dataEngine;
+  DescHandle m_appRowDesc{*this};
+  DescHandle m_appParamDesc{*this};
+  DescHandle m_impRowDesc{*this};
+  DescHandle m_impParamDesc{*this};
 };
 
 // Live handles, so that a stale or foreign pointer is answered with SQL_INVALID_HANDLE

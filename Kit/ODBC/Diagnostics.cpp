@@ -1,7 +1,6 @@
 #include "Diagnostics.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Kit {
 
@@ -39,10 +38,7 @@ const char* SubclassOrigin(const std::string& sqlState) {
   // the ODBC-defined subclasses of ISO classes
   static const char* const kOdbcStates[] = {"01S00", "01S01", "01S02", "01S06", "01S07", "07S01", "08S01",
                                             "21S01", "21S02", "25S01", "25S02", "25S03", "42S01", "42S02",
-                                            "42S11", "42S12", "42S21", "42S22", "HY095", "HY097", "HY098",
-                                            "HY099", "HY100", "HY101", "HY105", "HY107", "HY109", "HY110",
-                                            "HY111", "HYT00", "HYT01", "IM001", "IM002", "IM003", "IM004",
-                                            "IM005", "IM006", "IM007", "IM008", "IM010", "IM011", "IM012"};
+                                            "42S11", "42S12", "42S21", "42S22"};
   if (sqlState.compare(0, 2, "HY") == 0 || sqlState.compare(0, 2, "IM") == 0) return "ODBC 3.0";
   for (const char* state : kOdbcStates) {
     if (sqlState == state) return "ODBC 3.0";

@@ -1,0 +1,173 @@
+// The kit's entry points called directly, without a driver manager in between, so that the
+// kit's own checks are seen (a driver manager catches some of them first).
+
+#include "OdbcHeaders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string State(SQLSMALLINT type, SQLHANDLE handle)
+{
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(type, handle, 1, state, &native, nullptr, 0, &length);
+    return reinterpret_cast<char*>(state);
+}
+
+class KitCalls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env));
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
+    }
+
+    void TearDown() override
+    {
+        SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+
+    void Connect()
+    {
+        std::string text = "DRIVER=Mock;Database=d;Server=s";
+        ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
+                                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+    }
+
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+};
+
+TEST_F(KitCalls, StatementCallsInTheWrongStateAreRefused)
+{
+    Connect();
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+    SQLSMALLINT columns = 0;
+    const struct {
+        SQLRETURN rc;
+        const char* state;
+    } cases[] = {
+        {SQLExecute(stmt), "HY010"},
+        {SQLFetch(stmt), "HY010"},
+        {SQLNumResultCols(stmt, &columns), "HY010"},
+        {SQLParamData(stmt, nullptr), "HY010"},
+        {SQLCloseCursor(stmt), "24000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SQL_ERROR, c.rc);
+    }
+    // each call cleared the one before: only the last record is left
+    EXPECT_EQ("24000", State(SQL_HANDLE_STMT, stmt));
+    EXPECT_EQ(SQL_ERROR, SQLExecute(stmt));
+    EXPECT_EQ("HY010", State(SQL_HANDLE_STMT, stmt));
+    EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, stmt));
+}
+
+TEST_F(KitCalls, ConnectionSequenceErrors)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    EXPECT_EQ(SQL_ERROR, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+    EXPECT_EQ("08003", State(SQL_HANDLE_DBC, m_dbc));
+    EXPECT_EQ(SQL_ERROR, SQLDisconnect(m_dbc));
+    EXPECT_EQ("08003", State(SQL_HANDLE_DBC, m_dbc));
+    Connect();
+    std::string again = "DRIVER=Mock;Database=d;Server=s";
+    EXPECT_EQ(SQL_ERROR, SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(again.data()), SQL_NTS, nullptr,
+                                          0, nullptr, SQL_DRIVER_NOPROMPT));
+    EXPECT_EQ("08002", State(SQL_HANDLE_DBC, m_dbc));
+    EXPECT_EQ(SQL_ERROR, SQLFreeHandle(SQL_HANDLE_DBC, m_dbc));
+    EXPECT_EQ("HY010", State(SQL_HANDLE_DBC, m_dbc));
+    EXPECT_EQ(SQL_ERROR, SQLFreeHandle(SQL_HANDLE_ENV, m_env));
+    EXPECT_EQ("HY010", State(SQL_HANDLE_ENV, m_env));
+}
+
+TEST_F(KitCalls, UnknownAndFreedHandlesAreInvalid)
+{
+    int notAHandle = 0;
+    EXPECT_EQ(SQL_INVALID_HANDLE, SQLGetInfo(&notAHandle, SQL_DBMS_NAME, nullptr, 0, nullptr));
+    EXPECT_EQ(SQL_INVALID_HANDLE, SQLGetInfo(m_env, SQL_DBMS_NAME, nullptr, 0, nullptr));  // wrong kind
+    SQLHDBC other = SQL_NULL_HDBC;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &other));
+    ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_DBC, other));
+    EXPECT_EQ(SQL_INVALID_HANDLE, SQLGetInfo(other, SQL_DBMS_NAME, nullptr, 0, nullptr));
+}
+
+TEST_F(KitCalls, EveryInfoTypeADriverManagerAsksIsAnswered)
+{
+    const SQLUSMALLINT types[] = {
+        SQL_DRIVER_ODBC_VER, SQL_DRIVER_NAME, SQL_DRIVER_VER, SQL_DBMS_NAME, SQL_DBMS_VER, SQL_DATA_SOURCE_NAME,
+        SQL_SERVER_NAME, SQL_USER_NAME, SQL_DATABASE_NAME, SQL_GETDATA_EXTENSIONS, SQL_CURSOR_COMMIT_BEHAVIOR,
+        SQL_CURSOR_ROLLBACK_BEHAVIOR, SQL_TXN_CAPABLE, SQL_TXN_ISOLATION_OPTION, SQL_DEFAULT_TXN_ISOLATION,
+        SQL_SCROLL_OPTIONS, SQL_MAX_CONCURRENT_ACTIVITIES, SQL_IDENTIFIER_QUOTE_CHAR, SQL_CATALOG_NAME_SEPARATOR,
+        SQL_MAX_COLUMN_NAME_LEN, SQL_ODBC_INTERFACE_CONFORMANCE, SQL_ASYNC_MODE, SQL_MAX_DRIVER_CONNECTIONS,
+        SQL_DESCRIBE_PARAMETER, SQL_PARAM_ARRAY_ROW_COUNTS, SQL_CONVERT_VARCHAR, SQL_KEYWORDS, SQL_OUTER_JOINS,
+        SQL_XOPEN_CLI_YEAR, SQL_ACTIVE_ENVIRONMENTS, SQL_FILE_USAGE, SQL_NEED_LONG_DATA_LEN,
+        SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2, SQL_STATIC_CURSOR_ATTRIBUTES1, SQL_DATA_SOURCE_READ_ONLY};
+    for (SQLUSMALLINT type : types) {
+        char buffer[512];
+        SQLSMALLINT length = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLGetInfo(m_dbc, type, buffer, sizeof(buffer), &length)) << "info type " << type;
+    }
+    EXPECT_EQ(SQL_ERROR, SQLGetInfo(m_dbc, 9999, nullptr, 0, nullptr));
+    EXPECT_EQ("HY096", State(SQL_HANDLE_DBC, m_dbc));
+}
+
+TEST_F(KitCalls, InfoAnswersBeforeAndAfterConnecting)
+{
+    char text[64];
+    SQLUSMALLINT number = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(m_dbc, SQL_CATALOG_NAME, text, sizeof(text), nullptr));
+    EXPECT_STREQ("Y", text);
+    ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(m_dbc, SQL_CURSOR_COMMIT_BEHAVIOR, &number, 0, nullptr));
+    EXPECT_EQ(SQL_CB_PRESERVE, number);
+    Connect();
+    ASSERT_EQ(SQL_SUCCESS, SQLGetInfo(m_dbc, SQL_CATALOG_NAME, text, sizeof(text), nullptr));
+    EXPECT_STREQ("N", text);  // the mock said so when it connected
+}
+
+TEST_F(KitCalls, GetFunctionsReportsTheExportedApi)
+{
+    SQLUSMALLINT bitmap[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE] = {};
+    ASSERT_EQ(SQL_SUCCESS, SQLGetFunctions(m_dbc, SQL_API_ODBC3_ALL_FUNCTIONS, bitmap));
+    EXPECT_TRUE(SQL_FUNC_EXISTS(bitmap, SQL_API_SQLGETINFO));
+    EXPECT_TRUE(SQL_FUNC_EXISTS(bitmap, SQL_API_SQLENDTRAN));
+    EXPECT_FALSE(SQL_FUNC_EXISTS(bitmap, SQL_API_SQLBROWSECONNECT));
+    SQLUSMALLINT one = SQL_TRUE;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetFunctions(m_dbc, SQL_API_SQLSETPOS, &one));
+    EXPECT_EQ(SQL_FALSE, one);
+}
+
+TEST_F(KitCalls, UnsupportedCursorTypeIsChangedWith01S02)
+{
+    Connect();
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO,
+              SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0));
+    EXPECT_EQ("01S02", State(SQL_HANDLE_STMT, stmt));
+    SQLULEN type = 99;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr));
+    EXPECT_EQ(static_cast<SQLULEN>(SQL_CURSOR_FORWARD_ONLY), type);
+    EXPECT_EQ(SQL_ERROR, SQLSetStmtAttr(stmt, 31999, nullptr, 0));
+    EXPECT_EQ("HY092", State(SQL_HANDLE_STMT, stmt));
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+TEST_F(KitCalls, DisconnectFreesTheStatements)
+{
+    Connect();
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(m_dbc));
+    EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeStmt(stmt, SQL_CLOSE));
+    Connect();  // the handle connects again
+}
+
+} // namespace

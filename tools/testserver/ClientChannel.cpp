@@ -38,7 +38,7 @@ void ClientChannel::readExact(void* data, size_t length) {
     char* target = static_cast<char*>(data);
     while (length > 0) {
         if (inPos_ == in_.size()) {
-            flush();
+            // No flush here: answers wait for a sync or flush, as the client reads them then.
             char chunk[65536];
             ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR) continue;

@@ -226,6 +226,11 @@ void SSLerrfree(char* buf);
 pg_conn* makeEmptyPGconn();
 // Frees everything the record owns, then the record.
 void freePGconn(pg_conn* conn);
+// Wipes a secret (a password) before freeing it; NULL ignored.
+void pqFreeSecret(char* secret);
+// Replaces *field by a copy of at most maxLength characters of value (NULL
+// when value is NULL or memory is short), freeing the old text.
+void pqReplaceString(char** field, const char* value, size_t maxLength = SIZE_MAX);
 
 // ---- fe-connect-options.cpp: options, their defaults and the option string ----
 

@@ -69,6 +69,15 @@ TEST(Setters, ResultBufferLimitHasAFloorButZeroMeansNone)
     }
 }
 
+TEST(Setters, ResultBufferThresholdDoesNotWrapNearIntMax)
+{
+    Record r;
+    PQsetClientResultBufferLimit(r.conn, INT_MAX);
+    EXPECT_EQ(pqResultBufferThreshold(r.conn), static_cast<uint64_t>(INT_MAX) + 65536u);
+    PQsetClientResultBufferLimit(r.conn, 1);
+    EXPECT_EQ(pqResultBufferThreshold(r.conn), 131072u + 65536u);
+}
+
 TEST(Setters, AddressFamilyIsCaseSensitive)
 {
     const std::pair<const char*, int> cases[] = {{"ipv4", 1}, {"ipv6", 2}, {"IPV4", 0}, {"ipv", 0}, {"", 0}};
@@ -233,6 +242,18 @@ TEST(ClientInfo, OperatingSystemAndUser)
     const passwd* pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
     EXPECT_STREQ(r.conn->clientOSUserName, pw->pw_name);
+}
+
+TEST(NoticeHooks, DefaultReceiverPassesResultTextToItsProcessor)
+{
+    Record r;
+    std::string seen;
+    r.conn->noticeHooks.noticeProcessor = [](void* arg, const char* message) {
+        *static_cast<std::string*>(arg) = message;
+    };
+    r.conn->noticeHooks.noticeProcessorArg = &seen;
+    pqInternalNotice(&r.conn->noticeHooks, "client notice %d", 42);
+    EXPECT_EQ(seen, "client notice 42\n");
 }
 
 TEST(NoticeHooks, DefaultProcessorWritesMessageAsItIs)

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 using conntest::PeerConn;
 
@@ -131,6 +132,33 @@ TEST(WireIntegers, PutRoundTripsThroughGet)
     EXPECT_EQ(v32, -1);
     EXPECT_EQ(vmin, INT_MIN);
     EXPECT_EQ(v64, 0x0102030405060708ULL);
+}
+
+namespace
+{
+void recordNotice(void* arg, const pg_result* res)
+{
+    static_cast<std::vector<std::string>*>(arg)->push_back(PQresultErrorMessage(res));
+}
+} // namespace
+
+TEST(WireIntegers, UnsupportedSizesAreRefusedWithANotice)
+{
+    PeerConn p;
+    std::vector<std::string> notices;
+    PQsetNoticeReceiver(p.conn, recordNotice, &notices);
+    receive(p.conn, "\x01\x02\x03\x04\x05\x06\x07\x08");
+    int value = 7;
+    EXPECT_EQ(pqGetInt(&value, 8, p.conn), -1);
+    EXPECT_EQ(pqGetInt(&value, 1, p.conn), -1);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(p.conn->inputCursor, 0);
+    ASSERT_EQ(pqPutMsgStart('x', p.conn), 0);
+    EXPECT_EQ(pqPutInt(1, 8, p.conn), -1);
+    EXPECT_EQ(p.conn->messageEnd, 5);
+    EXPECT_EQ(notices, (std::vector<std::string>{"integer of size 8 not supported by pqGetInt\n",
+                                                 "integer of size 1 not supported by pqGetInt\n",
+                                                 "integer of size 8 not supported by pqPutInt\n"}));
 }
 
 TEST(Getters, ShortInputFailsWithoutMovingTheCursor)

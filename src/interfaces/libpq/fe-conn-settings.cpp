@@ -9,6 +9,7 @@ namespace
 {
 const size_t kMaxClientTextLength = 255;
 const int kMinResultBufferLimit = 131072;
+const uint64_t kResultBufferSlack = 65536;
 const uint32_t kDefaultProtocolVersion = 3 * 65536 + 5;
 
 void setString(pg_conn* conn, char* pg_conn::*field, const char* value, size_t maxLength = SIZE_MAX)
@@ -35,6 +36,11 @@ int addressFamilyPreferenceFromString(const char* family)
     if (strcmp(family, "ipv6") == 0)
         return 2;
     return 0;
+}
+
+uint64_t pqResultBufferThreshold(const pg_conn* conn)
+{
+    return static_cast<uint64_t>(conn->resultBufferLimit) + kResultBufferSlack;
 }
 
 void PQsetClientTypeName(pg_conn* conn, const char* name)

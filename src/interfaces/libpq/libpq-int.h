@@ -284,6 +284,10 @@ void pqSetClientOSUserName(pg_conn* conn);
 // ---- fe-conn-settings.cpp ----
 
 int addressFamilyPreferenceFromString(const char* family);
+// Bytes at which a row result of a buffer-limited connection turns partial:
+// the result buffer limit plus 64 KiB, formed in 64 bits so that a limit near
+// INT_MAX cannot wrap around to "never".
+uint64_t pqResultBufferThreshold(const pg_conn* conn);
 
 // ---- Result object (defined with pg_result) ----
 

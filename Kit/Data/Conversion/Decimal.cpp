@@ -221,11 +221,12 @@ bool Decimal::ToDouble(double& value) const
     return std::isfinite(value);
 }
 
-std::size_t Decimal::Format(char* out, std::size_t capacity) const
+std::size_t Decimal::Format(char* out, std::size_t capacity, int minFraction) const
 {
     int whole = WholeDigits();
     int leadingFractionZeros = m_pointPos < 0 ? -m_pointPos : 0;
-    int fraction = FractionDigits();
+    int significantFraction = FractionDigits();
+    int fraction = significantFraction > minFraction ? significantFraction : minFraction;
     std::size_t needed = (IsNegative() ? 1 : 0) + (whole > 0 ? whole : 1) +
                          (fraction > 0 ? 1 + static_cast<std::size_t>(fraction) : 0);
     if (needed + 1 > capacity) {
@@ -248,6 +249,9 @@ std::size_t Decimal::Format(char* out, std::size_t capacity) const
         }
         for (int i = whole; i < m_count; ++i) {
             out[n++] = static_cast<char>('0' + m_digits[i]);
+        }
+        for (int i = significantFraction; i < fraction; ++i) {
+            out[n++] = '0';
         }
     }
     out[n] = '\0';

@@ -43,9 +43,10 @@ public:
     // Nearest double; false when the magnitude is beyond the double range.
     bool ToDouble(double& value) const;
 
-    // Plain decimal text ("-12.5", "0.001", "100"); returns the length, or 0
-    // when it does not fit in capacity - 1 characters. NUL-terminated.
-    std::size_t Format(char* out, std::size_t capacity) const;
+    // Plain decimal text ("-12.5", "0.001", "100"), with at least minFraction
+    // digits after the point; returns the length, or 0 when it does not fit in
+    // capacity - 1 characters. NUL-terminated.
+    std::size_t Format(char* out, std::size_t capacity, int minFraction = 0) const;
 
 private:
     bool DropDigitsFrom(int keep, bool roundHalfUp);

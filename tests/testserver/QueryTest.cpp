@@ -285,3 +285,15 @@ TEST_F(Queries, FaultyServerDropsTheConnectionAfterItsRows) {
     auto messages = query(client, "SELECT generate_series(1, 100)");
     EXPECT_EQ("TDDDDD", typesOf(messages));
 }
+
+TEST_F(Queries, SlowServerStillAnswersAndSendsOneMalformedMessage) {
+    if (env.slowPort == 0) GTEST_SKIP() << "no slow server";
+    RawClient client;
+    ASSERT_TRUE(client.connect(env.host, env.slowPort));
+    ASSERT_EQ('Z', client.login("trust_user", "").back().type);
+    auto first = query(client, "SELECT 1");
+    ASSERT_EQ("CTDCZ", typesOf(first));
+    EXPECT_EQ(3, first[0].length);  // a length that cannot even hold itself
+    auto second = query(client, "SELECT 2");
+    EXPECT_EQ("TDCZ", typesOf(second));
+}

@@ -52,6 +52,7 @@ std::optional<TestEnvironment> testEnvironment() {
     env.port = envNumber("KESTOVA_TEST_PORT");
     env.loadBalancePort = envNumber("KESTOVA_TEST_LB_PORT");
     env.faultPort = envNumber("KESTOVA_TEST_FAULT_PORT");
+    env.slowPort = envNumber("KESTOVA_TEST_SLOW_PORT");
     env.password = password;
     const char* log = std::getenv("KESTOVA_TEST_MESSAGE_LOG");
     env.messageLog = log ? log : "";
@@ -133,6 +134,7 @@ Message RawClient::receive(int timeoutMs) {
     Reader reader(header.substr(1));
     int32_t length = reader.int32();
     Message message;
+    message.length = length;
     if (length < 4) {
         message.type = header[0];
         return message;

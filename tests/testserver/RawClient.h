@@ -13,6 +13,7 @@ namespace rawclient {
 struct Message {
     char type = 0;  // 0: nothing arrived in time, or the connection closed
     std::string body;
+    int32_t length = 0;  // the length word as sent
 };
 
 // Where the test servers run, from the environment that scripts/testserver-up exports.
@@ -20,7 +21,8 @@ struct TestEnvironment {
     std::string host;
     int port = 0;
     int loadBalancePort = 0;
-    int faultPort = 0;
+    int faultPort = 0;      // drops the connection after 5 rows
+    int slowPort = 0;       // delays every message and sends one malformed message
     std::string password;
     std::string messageLog;
 };

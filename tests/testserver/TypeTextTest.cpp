@@ -80,3 +80,28 @@ TEST_F(TypeTexts, ParameterTextsFromTheClientAreAccepted) {
         EXPECT_EQ(c.back, *parseDataRow(messages[3].body)[0]);
     }
 }
+
+TEST_F(TypeTexts, BinaryAndLongVarbinaryColumnsKeepTheirDeclaredTypes) {
+    RawClient client;
+    connectTrusted(client);
+    ASSERT_EQ("CZ", typesOf(query(client, "CREATE TEMP TABLE blobs (fixed binary, long long_varbinary, plain bytea)")));
+    query(client, "INSERT INTO blobs VALUES ('\\x01', '\\x5c', 'a')");
+    auto messages = query(client, "SELECT fixed, long, plain, fixed || plain AS joined FROM blobs");
+    ASSERT_EQ("TDCZ", typesOf(messages));
+    auto columns = parseRowDescription(messages[0].body);
+    ASSERT_EQ(4u, columns.size());
+    EXPECT_EQ(117u, columns[0].typeOid);
+    EXPECT_EQ(116u, columns[1].typeOid);
+    EXPECT_EQ(17u, columns[2].typeOid);
+    EXPECT_EQ(17u, columns[3].typeOid);  // an expression has no declared type
+    auto row = parseDataRow(messages[1].body);
+    EXPECT_EQ("\\001", *row[0]);
+    EXPECT_EQ("\\\\", *row[1]);
+
+    client.sendMessage('P', Body().str("put").str("INSERT INTO blobs (fixed, long) VALUES (?, ?)").int16(0).data());
+    client.sendMessage('D', Body().byte('S').str("put").data());
+    client.sendMessage('S', "");
+    auto described = client.receiveUntilReady();
+    ASSERT_EQ("m1tTmZ", typesOf(described));
+    EXPECT_EQ(std::vector<uint32_t>({117, 116}), parseParameterDescription(described[2].body));
+}

@@ -28,6 +28,7 @@ std::vector<ColumnInfo> columnsOf(const PGresult* result) {
         column.pgTypmod = PQfmod(result, i);
         column.typeLength = static_cast<int16_t>(PQfsize(result, i));
         column.columnNumber = static_cast<int16_t>(PQftablecol(result, i));
+        column.tableOid = PQftable(result, i);
         columns.push_back(column);
     }
     return columns;
@@ -61,6 +62,14 @@ ErrorFields errorFieldsOf(const PGresult* result) {
     return fields;
 }
 
+KestovaType ProtocolLayout::typeOf(uint32_t pgType, int32_t pgTypmod) const {
+    if (domains_ != nullptr) {
+        auto it = domains_->find(pgType);
+        if (it != domains_->end()) return {it->second, -1};
+    }
+    return toKestovaType(pgType, pgTypmod);
+}
+
 void ProtocolLayout::appendTypeOid(MessageBuilder& message, uint32_t oid) const {
     if (hasTypeTable()) message.byte(0);  // a plain OID, not an index into a type table
     message.int32(static_cast<int32_t>(oid));
@@ -71,7 +80,7 @@ std::string ProtocolLayout::rowDescription(const std::vector<ColumnInfo>& column
     message.int16(static_cast<int16_t>(columns.size()));
     if (!columns.empty() && hasTypeTable()) message.int32(0);
     for (const auto& column : columns) {
-        KestovaType type = toKestovaType(column.pgType, column.pgTypmod);
+        KestovaType type = typeOf(column.pgType, column.pgTypmod);
         message.str(column.name);
         if (version_ <= 0x30000) {
             message.int32(0).int16(column.columnNumber).int32(static_cast<int32_t>(type.oid)).int16(column.typeLength);
@@ -94,7 +103,7 @@ std::string ProtocolLayout::parameterDescription(const std::vector<uint32_t>& pg
     message.int16(static_cast<int16_t>(pgTypes.size()));
     if (!pgTypes.empty() && hasTypeTable()) message.int32(0);
     for (uint32_t pgType : pgTypes) {
-        KestovaType type = toKestovaType(pgType, -1);
+        KestovaType type = typeOf(pgType, -1);
         appendTypeOid(message, type.oid);
         if (version_ > 0x30001) message.int32(type.typmod).int16(0);
     }

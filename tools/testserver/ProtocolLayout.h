@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ struct ColumnInfo {
     int32_t pgTypmod = -1;
     int16_t typeLength = -1;
     int16_t columnNumber = 0;
+    uint32_t tableOid = 0;
 };
 
 // The single column of the row that answers a statement changing rows.
@@ -34,7 +36,9 @@ ErrorFields errorFieldsOf(const PGresult* result);
 // Messages whose layout depends on the protocol version agreed with the client.
 class ProtocolLayout {
 public:
-    explicit ProtocolLayout(int32_t version) : version_(version) {}
+    // domains: PostgreSQL domain OIDs that stand for Kestova types of their own.
+    explicit ProtocolLayout(int32_t version, const std::map<uint32_t, uint32_t>* domains = nullptr)
+        : version_(version), domains_(domains) {}
 
     int32_t version() const { return version_; }
     std::string rowDescription(const std::vector<ColumnInfo>& columns) const;
@@ -50,7 +54,10 @@ private:
     bool hasTypeTable() const { return version_ > 0x30003; }
     void appendTypeOid(class MessageBuilder& message, uint32_t oid) const;
 
+    struct KestovaType typeOf(uint32_t pgType, int32_t pgTypmod) const;
+
     int32_t version_;
+    const std::map<uint32_t, uint32_t>* domains_;
 };
 
 }  // namespace testserver

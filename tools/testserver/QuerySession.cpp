@@ -12,6 +12,7 @@ namespace testserver {
 namespace {
 
 constexpr uint32_t kPgText = 25;
+constexpr uint32_t kPgBytea = 17;
 const char* const kIndeterminateType = "42P18";
 
 std::string firstWord(const std::string& text) { return text.substr(0, text.find(' ')); }
@@ -201,7 +202,7 @@ void QuerySession::ensurePrepared(Statement& statement) {
     statement.backendName = name;
     statement.paramTypes.clear();
     for (int i = 0; i < PQnparams(description.get()); ++i) statement.paramTypes.push_back(PQparamtype(description.get(), i));
-    statement.columns = columnsOf(description.get());
+    statement.columns = withDeclaredTypes(columnsOf(description.get()));
 }
 
 std::shared_ptr<QuerySession::Statement> QuerySession::findStatement(const std::string& name) {
@@ -214,6 +215,15 @@ std::vector<ColumnInfo> QuerySession::describedColumns(const Statement& statemen
     if (!runsOnBackend(statement)) return {};
     if (statement.columns.empty() && changesRows(statement.tag)) return {rowCountColumn()};
     return statement.columns;
+}
+
+std::vector<ColumnInfo> QuerySession::withDeclaredTypes(std::vector<ColumnInfo> columns) {
+    for (auto& column : columns) {
+        if (column.tableOid == 0 || column.pgType != kPgBytea) continue;
+        uint32_t declared = context_.types.declaredType(column.tableOid, column.columnNumber);
+        if (context_.types.domains().count(declared)) column.pgType = declared;
+    }
+    return columns;
 }
 
 void QuerySession::bind(const std::string& body) {
@@ -356,16 +366,19 @@ bool QuerySession::streamResults(bool sendRowDescription) {
     PQsetSingleRowMode(conn);
     bool ok = true;
     bool described = false;
+    auto rowDescription = [this](const PGresult* result) {
+        return layout_.rowDescription(withDeclaredTypes(columnsOf(result)));
+    };
     while (PGresult* raw = PQgetResult(conn)) {
         ResultPtr result(raw);
         switch (PQresultStatus(raw)) {
             case PGRES_SINGLE_TUPLE:
-                if (!described && sendRowDescription) channel_.send(layout_.rowDescription(columnsOf(raw)));
+                if (!described && sendRowDescription) channel_.send(rowDescription(raw));
                 described = true;
                 channel_.sendDataRow(ProtocolLayout::dataRow(raw, 0));
                 break;
             case PGRES_TUPLES_OK:
-                if (!described && sendRowDescription) channel_.send(layout_.rowDescription(columnsOf(raw)));
+                if (!described && sendRowDescription) channel_.send(rowDescription(raw));
                 described = false;
                 channel_.send(ProtocolLayout::commandComplete(PQcmdStatus(raw)));
                 break;

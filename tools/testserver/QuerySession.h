@@ -67,6 +67,8 @@ private:
     std::shared_ptr<Statement> findStatement(const std::string& name);
     std::vector<ColumnInfo> describedColumns(const Statement& statement) const;
     bool runsOnBackend(const Statement& statement) const;
+    // Replaces the base type of table columns declared with a Kestova domain by the domain.
+    std::vector<ColumnInfo> withDeclaredTypes(std::vector<ColumnInfo> columns);
 
     void applySessionCommand(const SessionCommand& command);
     void beginImplicitTransaction(const std::string& tag);

@@ -1,0 +1,294 @@
+#ifndef KESTOVA_LIBPQ_INT_H
+#define KESTOVA_LIBPQ_INT_H
+
+// Internals of the client library: the connection record and the operations
+// the library's files share. Declarations are grouped by the file that
+// defines them.
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include <gssapi/gssapi.h>
+#include <netdb.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include "libpq-fe.h"
+#include "pqexpbuffer.h"
+
+// Defined with the result object.
+struct CellValue;
+
+// State of the command exchange on a ready connection.
+enum AsyncStatus
+{
+    ASYNC_STATUS_IDLE = 0,
+    ASYNC_STATUS_BUSY = 1,
+    ASYNC_STATUS_READY = 2,
+    ASYNC_STATUS_COPY_IN = 3,
+    ASYNC_STATUS_COPY_OUT = 4,
+    ASYNC_STATUS_LOAD_MESSAGE = 5
+};
+
+struct NoticeHooks
+{
+    NoticeReceiverCallback noticeReceiver;
+    void* noticeReceiverArg;
+    NoticeProcessorCallback noticeProcessor;
+    void* noticeProcessorArg;
+};
+
+// An asynchronous notification; one allocation holds the record and both texts.
+struct NotificationEntry
+{
+    char* channel;
+    int processId;
+    char* payload;
+    NotificationEntry* next;
+};
+
+struct NotificationList
+{
+    NotificationEntry* head;
+    NotificationEntry* tail;
+};
+
+// A parameter the server reported; one allocation holds the record, the
+// name and the value.
+struct ParameterStatusEntry
+{
+    ParameterStatusEntry* next;
+    const char* name;
+    const char* value;
+};
+
+struct SocketAddress
+{
+    sockaddr_storage addr;
+    uint32_t length;
+};
+
+struct pg_conn
+{
+    // Options and where to connect.
+    char* host;
+    char* certificateHost;  // host as given at creation; a redirect keeps it
+    char* hostaddr;
+    char* port;
+    char* socketPath;
+    char* tty;
+    char* connect_timeout;
+    char* options;
+    char* dbname;
+    char* user;
+    char* password;
+    uint8_t noPassword;
+    char* sslmode;
+    char* krbsrvname;
+    char* krbhostname;
+    int addressFamilyPreference;  // 0 any, 1 IPv4, 2 IPv6
+
+    NoticeHooks noticeHooks;
+
+    // Status.
+    int status;             // ConnectionPhase
+    int asyncStatus;        // AsyncStatus
+    int transactionStatus;  // TransactionStatus
+    uint8_t rowsPending;
+    int queryClass;  // 0 simple, 1 extended, 2 prepare, 3 describe, 4 COPY LOCAL
+    uint8_t nonBlocking;
+    uint8_t copyFormat;
+    NotificationList notifications;
+
+    // Socket and server.
+    int socket;
+    SocketAddress localAddress;
+    SocketAddress serverAddress;
+    uint32_t protocolVersion;           // major * 65536 + minor
+    uint32_t requestedProtocolVersion;  // 0 until set
+    int serverVersion;
+    addrinfo* addressList;
+    addrinfo* currentAddress;
+    int addressListFamily;
+    int32_t backendPid;
+    int32_t cancelKey;
+    uint8_t md5Salt[4];
+    uint8_t cryptSalt[2];
+    ParameterStatusEntry* parameterStatus;
+    int errorVerbosity;
+
+    // Input buffer: bytes [0, inputEnd) received, [inputStart, ...) not yet consumed.
+    char* inputBuffer;
+    int inputBufferSize;
+    int inputStart;
+    int inputCursor;
+    int inputEnd;
+
+    // Output buffer: [0, outputCount) ready to send; the message being built
+    // has its length word at messageStart and ends at messageEnd.
+    char* outputBuffer;
+    int outputBufferSize;
+    int outputCount;
+    int messageStart;
+    int messageEnd;
+
+    pg_result* result;
+    CellValue* currentRow;
+
+    // TLS.
+    uint8_t allowSslTry;
+    uint8_t waitSslTry;
+    SSL* ssl;
+    X509* peerCertificate;
+    char peerDistinguishedName[257];
+    char peerCommonName[33];
+
+    // GSS-API.
+    gss_ctx_id_t gssContext;
+    gss_name_t gssTargetName;
+    gss_buffer_desc gssInputToken;
+    gss_buffer_desc gssOutputToken;
+
+    PQExpBufferData errorMessage;
+    PQExpBufferData workBuffer;
+
+    // Results and client identification.
+    uint64_t rowLimit;
+    int clientType;  // ClientResultMode
+    int resultBufferLimit;
+    char* clientLabel;
+    char* sslCaFile;
+    char* sslKeyFile;
+    char* sslCertFile;
+    char* clientTypeName;
+    char* clientVersion;
+    char* clientOS;
+    char* clientOSUserName;
+    uint8_t copyLocalDisabled;
+    int loadBalancing;
+    int loadBalancingAttempt;  // LoadBalancingAttempt
+    int32_t userSaltLength;    // 1..64
+    uint8_t userSalt[64];
+};
+
+// ---- fe-misc.cpp: message fields, buffers, socket transfer and waiting ----
+
+int pqGetc(char* result, pg_conn* conn);
+int pqGets(PQExpBuffer buf, pg_conn* conn);
+int pqGetnchar(void* s, size_t len, pg_conn* conn);
+int pqGetInt(int* result, size_t bytes, pg_conn* conn);
+int pqGetInt64(uint64_t* result, pg_conn* conn);
+
+int pqPutMsgStart(char msgType, pg_conn* conn);
+int pqPutc(char c, pg_conn* conn);
+int pqPuts(const char* s, pg_conn* conn);
+int pqPutnchar(const void* s, size_t len, pg_conn* conn);
+int pqPutInt(int value, size_t bytes, pg_conn* conn);
+int pqPutInt64(uint64_t value, pg_conn* conn);
+int pqPutMsgEnd(pg_conn* conn);
+
+int pqCheckInBufferSpace(int bytesNeeded, pg_conn* conn);
+int pqCheckOutBufferSpace(int bytesNeeded, pg_conn* conn);
+
+int pqFlush(pg_conn* conn);
+int pqReadData(pg_conn* conn);
+int pqReadReady(pg_conn* conn);
+int pqWait(int forRead, int forWrite, pg_conn* conn);
+int pqWaitTimed(int forRead, int forWrite, pg_conn* conn, time_t deadline);
+int pqSocketCheck(pg_conn* conn, int forRead, int forWrite, time_t deadline);
+int pqSocketPoll(int sock, int forRead, int forWrite, time_t deadline);
+
+// ---- fe-secure.cpp: transport and the SIGPIPE guard ----
+
+ssize_t pqsecure_read(pg_conn* conn, void* ptr, size_t len);
+ssize_t pqsecure_write(pg_conn* conn, const void* ptr, size_t len);
+int pq_block_sigpipe(sigset_t* osigset, bool* sigpipePending);
+void pq_reset_sigpipe(const sigset_t* osigset, bool sigpipePending, bool gotEpipe);
+
+// ---- fe-secure-openssl.cpp: the TLS session ----
+
+// Reads and writes through the open session; same results as pqsecure_read
+// and pqsecure_write. The write runs inside pqsecure_write's SIGPIPE guard
+// and reports through gotEpipe whether the socket met EPIPE.
+ssize_t pgtls_read(pg_conn* conn, void* ptr, size_t len);
+ssize_t pgtls_write(pg_conn* conn, const void* ptr, size_t len, bool* gotEpipe);
+// True when the session holds decrypted bytes not yet read.
+bool pgtls_read_pending(pg_conn* conn);
+// Ends the session, if one is open.
+void pqsecure_close(pg_conn* conn);
+char* SSLerrmessage();
+void SSLerrfree(char* buf);
+
+// ---- fe-conn-record.cpp: making and freeing the record ----
+
+pg_conn* makeEmptyPGconn();
+// Frees everything the record owns, then the record.
+void freePGconn(pg_conn* conn);
+
+// ---- fe-connect-options.cpp: options, their defaults and the option string ----
+
+struct ConnectionOptionRow
+{
+    const char* keyword;
+    const char* firstEnvVar;
+    const char* secondEnvVar;
+    const char* compiledDefault;
+    char* value;
+};
+
+struct EnvironmentOptionRow
+{
+    const char* firstEnvVar;
+    const char* secondEnvVar;
+    const char* parameterName;
+};
+
+extern const ConnectionOptionRow PQconninfoOptions[];
+extern const EnvironmentOptionRow EnvironmentOptions[];
+
+ConnectionOptionRow* conninfo_parse(const char* conninfo, PQExpBuffer errorMessage);
+const char* conninfo_getval(const ConnectionOptionRow* connOptions, const char* keyword);
+void PQconninfoFree(ConnectionOptionRow* connOptions);
+bool connectOptions1(pg_conn* conn, const char* conninfo);
+bool connectOptions2(pg_conn* conn);
+
+// ---- fe-service-file.cpp ----
+
+// 0 success, 1 file missing, 2 line too long, 3 syntax error.
+int parseServiceInfo(ConnectionOptionRow* options, PQExpBuffer errorMessage);
+
+// ---- fe-password-file.cpp ----
+
+char* PasswordFromFile(const char* hostname, const char* port, const char* dbname, const char* username);
+bool pqGetHomeDirectory(char* buf, int bufsize);
+
+// ---- fe-client-info.cpp: client identification ----
+
+void PQsetClientOS(pg_conn* conn);
+char* GetOSInfo();
+void pqSetClientOSUserName(pg_conn* conn);
+
+// ---- fe-conn-settings.cpp ----
+
+int addressFamilyPreferenceFromString(const char* family);
+
+// ---- Result object (defined with pg_result) ----
+
+// Reports a client-side notice through the hooks' receiver, if any.
+void pqInternalNotice(const NoticeHooks* hooks, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Frees the connection's current result; result and currentRow become NULL.
+void pqClearAsyncResult(pg_conn* conn);
+
+// ---- Authentication ----
+
+// A new copy of the effective user's login name, or NULL.
+char* fe_getauthname(PQExpBuffer errorMessage);
+
+// ---- fe-notice-hooks.cpp ----
+
+void defaultNoticeReceiver(void* arg, const pg_result* res);
+void defaultNoticeProcessor(void* arg, const char* message);
+
+#endif

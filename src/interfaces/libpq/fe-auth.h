@@ -46,9 +46,6 @@ int pg_GSS_startup(pg_conn* conn);
 int pg_GSS_continue(pg_conn* conn);
 void pg_GSS_error(const char* mprefix, pg_conn* conn, unsigned int majStat, unsigned int minStat);
 
-// The effective user's login name as a new malloc'd text, or NULL.
-char* fe_getauthname(PQExpBuffer errorMessage);
-
 typedef void (*pgthreadlock_t)(int acquire);
 // Locks the library's mutex when acquire is nonzero, unlocks it otherwise.
 void default_threadlock(int acquire);

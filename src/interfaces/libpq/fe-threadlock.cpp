@@ -1,4 +1,5 @@
 #include "fe-auth.h"
+#include "libpq-int.h"
 #include "port.h"
 
 #include <pthread.h>

@@ -1,0 +1,59 @@
+#include "Quote.h"
+
+#include <utility>
+
+namespace Kestova {
+
+Quote::Quote() : type(NO_QUOTE) {}
+
+Quote::Quote(QuoteType type, std::string tag) : type(type), tag(std::move(tag)) {}
+
+void Quote::set(QuoteType newType)
+{
+    type = newType;
+    tag.clear();
+}
+
+void Quote::set(QuoteType newType, std::string newTag)
+{
+    type = newType;
+    tag = std::move(newTag);
+}
+
+bool Quote::operator==(const Quote& other) const
+{
+    return type == other.type && tag == other.tag;
+}
+
+bool Quote::operator!=(const Quote& other) const
+{
+    return !(*this == other);
+}
+
+std::string Quote::toString(bool open) const
+{
+    switch (type) {
+    case SINGLE_QUOTE:
+        return "'";
+    case ESCAPE_STRING_QUOTE:
+        return open ? "E'" : "'";
+    case DOUBLE_QUOTE:
+    case SQUARE_BRACKET_QUOTE: // [name] goes to the server as "name"
+        return "\"";
+    case DOLLAR_QUOTE:
+        return "$" + tag + "$";
+    case UNICODE_STRING_QUOTE:
+        return open ? "U&'" : "'";
+    case NO_QUOTE:
+        break;
+    }
+    return std::string();
+}
+
+const Quote& QUOTE_NONE()
+{
+    static const Quote none;
+    return none;
+}
+
+} // namespace Kestova

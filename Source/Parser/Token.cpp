@@ -1,0 +1,165 @@
+#include "Token.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Kestova {
+
+namespace {
+
+unsigned char foldAscii(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+// A square-bracket identifier is sent as a double-quoted one; a double quote inside it must be
+// doubled, or the identifier's own text would end the quoting and become SQL.
+std::string quotedText(const Token& token)
+{
+    if (token.quote.type != Quote::SQUARE_BRACKET_QUOTE)
+        return token.text;
+    std::string escaped;
+    escaped.reserve(token.text.size());
+    for (char c : token.text) {
+        escaped += c;
+        if (c == '"')
+            escaped += '"';
+    }
+    return escaped;
+}
+
+} // namespace
+
+Token::Token() : delimiter(0), closed(true) {}
+
+Token::Token(std::string text, Quote quote, char delimiter, bool closed)
+    : text(std::move(text)), quote(std::move(quote)), delimiter(delimiter), closed(closed)
+{
+}
+
+std::string Token::toString() const
+{
+    std::string out = quote.toString(true);
+    out += quotedText(*this);
+    if (closed)
+        out += quote.toString(false);
+    return out;
+}
+
+std::string Token::toStringWithDelimiter() const
+{
+    std::string out = toString();
+    if (delimiter != 0)
+        out += delimiter;
+    return out;
+}
+
+bool Token::operator==(const Token& other) const
+{
+    if (quote != other.quote || text.size() != other.text.size())
+        return false;
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        if (foldAscii(text[i]) != foldAscii(other.text[i]))
+            return false;
+    }
+    return true;
+}
+
+bool Token::operator!=(const Token& other) const
+{
+    return !(*this == other);
+}
+
+bool Token::operator<(const Token& other) const
+{
+    const std::string::size_type common = std::min(text.size(), other.text.size());
+    for (std::string::size_type i = 0; i < common; ++i) {
+        const unsigned char a = foldAscii(text[i]);
+        const unsigned char b = foldAscii(other.text[i]);
+        if (a != b)
+            return a < b;
+    }
+    return text.size() < other.text.size();
+}
+
+const Token& Token::NONE()
+{
+    static const Token token("", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::ESCAPE_SEQ_BEGIN()
+{
+    static const Token token("{", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::ESCAPE_SEQ_END()
+{
+    static const Token token("}", QUOTE_NONE(), 0);
+    return token;
+}
+
+// Stands in for a brace: one space plus its delimiter, so words on either side never merge.
+const Token& Token::ESCAPE_SEQ_REPLACEMENT()
+{
+    static const Token token(" ", QUOTE_NONE(), ' ');
+    return token;
+}
+
+const Token& Token::LIKE_ESCAPE_KEYWORD()
+{
+    static const Token token("escape", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::ESCAPE_FN()
+{
+    static const Token token("fn", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::CONVERT()
+{
+    static const Token token("convert", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::ESCAPE_DATE()
+{
+    static const Token token("d", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::ESCAPE_TIME()
+{
+    static const Token token("t", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::ESCAPE_TIMESTAMP()
+{
+    static const Token token("ts", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::DATE_CAST()
+{
+    static const Token token("::date", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::TIME_CAST()
+{
+    static const Token token("::time", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::TIMESTAMP_CAST()
+{
+    static const Token token("::timestamp", QUOTE_NONE(), 0);
+    return token;
+}
+
+} // namespace Kestova

@@ -1,0 +1,91 @@
+#include "ParsedStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Kestova::ParsedStatement;
+
+namespace {
+
+struct TranslateCase {
+    const char* input;
+    const char* output;
+    bool squareBrackets = false;
+};
+
+void PrintTo(const TranslateCase& c, std::ostream* os)
+{
+    *os << '"' << c.input << '"' << (c.squareBrackets ? " [brackets on]" : "");
+}
+
+class TranslateTable : public testing::TestWithParam<TranslateCase> {};
+
+TEST_P(TranslateTable, GivesTheServersSql)
+{
+    const TranslateCase& c = GetParam();
+    const ParsedStatement parsed(c.input, true, c.squareBrackets);
+    EXPECT_EQ(parsed._parsedStatement, c.output);
+    EXPECT_EQ(parsed._statement, c.input);
+}
+
+const TranslateCase translateCases[] = {
+    // Date, time and timestamp literals become casts.
+    {"SELECT * FROM t WHERE d = {d '2020-01-31'}", "SELECT * FROM t WHERE d =   '2020-01-31'::date  "},
+    {"{t '23:59:59'}", "  '23:59:59'::time  "},
+    {"{ts '2020-01-31 23:59:59'}", "  '2020-01-31 23:59:59'::timestamp  "},
+    {"{TS '2020-01-31 23:59:59'}", "  '2020-01-31 23:59:59'::timestamp  "},
+    {"{d '2020-01-31'}{t '10:00:00'}", "  '2020-01-31'::date    '10:00:00'::time  "},
+    // Scalar functions.
+    {"{fn ucase(name)}", "  upper (name)  "},
+    {"{FN UCASE(name)}", "  upper (name)  "},
+    {"{fn curdate()}", "  current_date ()  "},
+    {"{fn curtime()}", "  current_time ()  "},
+    {"{fn database()}", "  dbname ()  "},
+    {"{fn char(65)}", "  chr (65)  "},
+    {"{fn truncate(x, 2)}", "  trunc (x, 2)  "},
+    {"{fn abs(x)}", "  abs(x)  "},
+    // CONVERT becomes a cast to the server's type name, with or without SQL_.
+    {"{fn convert(price, SQL_DOUBLE)}", "  cast (price as DOUBLE PRECISION )  "},
+    {"{fn CONVERT(x,sql_interval_day_to_second)}", "  cast (x as INTERVAL DAY TO SECOND )  "},
+    {"{fn convert(x, SQL_WLONGVARCHAR)}", "  cast (x as LONG VARCHAR )  "},
+    {"{fn convert(x, SQL_BIT)}", "  cast (x as BOOLEAN )  "},
+    {"{fn convert(x, SQL_INTERVAL_YEAR_MONTH)}", "  cast (x as INTERVALYM )  "},
+    {"{fn convert(x, SQL_CHAR)}", "  cast (x as CHAR )  "},
+    {"{fn convert(x, varchar)}", "  cast (x as VARCHAR )  "},
+    {"{fn convert(x, char)}", "  cast (x as chr )  "},
+    // Other clauses lose their keyword and keep their contents.
+    {"a LIKE 'x#%' {escape '#'}", "a LIKE 'x#%'   escape '#'  "},
+    {"{oj a LEFT OUTER JOIN b ON a.k = b.k}", "  a LEFT OUTER JOIN b ON a.k = b.k  "},
+    {"{call proc(1)}", "  proc(1)  "},
+    {"{? = call proc(?)}", "  = call proc(?)  "},
+    // Nesting: only the innermost open clause decides what is rewritten.
+    {"{fn ucase({fn lcase(x)})}", "  upper (  lower (x)  )  "},
+    {"{oj a LEFT OUTER JOIN b ON a.k = {fn ucase(b.k)}}", "  a LEFT OUTER JOIN b ON a.k =   upper (b.k)    "},
+    {"{fn ucase({oj lcase})}", "  upper (  lcase  )  "},
+    {"{fn convert({fn ucase(x)}, SQL_VARCHAR)}", "  cast (  upper (x)   as VARCHAR )  "},
+    // Unbalanced braces.
+    {"a } b", "a } b"},
+    {"{fn ucase(x)", "  upper (x)"},
+    {"{d '2020-01-31'}}", "  '2020-01-31'::date  }"},
+    {"{", "  "},
+    {"SELECT {d '2020-01-31}", "SELECT   '2020-01-31}"},
+    // Braces in quotes and comments are not escapes.
+    {"SELECT '{d x}' /* {fn ucase(y)} */", "SELECT '{d x}' /* {fn ucase(y)} */"},
+    {"SELECT \"{fn x}\", $$ {d y} $$, E'\\'{t z}'", "SELECT \"{fn x}\", $$ {d y} $$, E'\\'{t z}'"},
+    {"SELECT 1 -- {fn ucase(y)}\n, {fn ucase(z)}", "SELECT 1 -- {fn ucase(y)}\n,   upper (z)  "},
+    // Quoted text inside a function clause is data and is never renamed.
+    {"{fn lcase('UCASE')}", "  lower ('UCASE')  "},
+    {"{fn convert(',', SQL_CHAR)}", "  cast (',' as CHAR )  "},
+    {"{fn ucase(\"database\")}", "  upper (\"database\")  "},
+    // Everything else passes through with whitespace runs collapsed.
+    {"x = ?", "x = ?"},
+    {"  SELECT\n\t*  FROM t  ", "SELECT * FROM t"},
+    {"e'a' || u&'b'", "E'a' || U&'b'"},
+    {"SELECT [a b] FROM t WHERE {fn ucase([c])} = 1", "SELECT \"a b\" FROM t WHERE   upper (\"c\")  = 1", true},
+    {"SELECT [a b]", "SELECT [a b]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ParsedStatement, TranslateTable, testing::ValuesIn(translateCases));
+
+} // namespace

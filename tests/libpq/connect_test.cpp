@@ -41,8 +41,10 @@ TEST(ConnectStartup, SendsTheStartupPacketByteForByte)
     ConnectHarness harness;
     setenv("PGDATESTYLE", "ISO, MDY", 1);
     setenv("KESH_TZ", "DeFault", 1);
+    StartupExpectation startup;
+    startup.extra = {{"datestyle", "ISO, MDY"}};
     harness.addServer()
-        .expect(expectedStartupPacket({kProtocol36, true, {{"datestyle", "ISO, MDY"}}}))
+        .expect(expectedStartupPacket(startup))
         .send(acceptLogin())
         .expect(WireMessage('X').bytes());
     ConnPtr conn = harness.connect("disable");
@@ -57,8 +59,10 @@ TEST(ConnectStartup, SendsTheStartupPacketByteForByte)
 TEST(ConnectStartup, WithoutPasswordAsksForNoPasswordAndRefusesPasswordRequests)
 {
     ConnectHarness harness;
+    StartupExpectation startup;
+    startup.withPassword = false;
     harness.addServer()
-        .expect(expectedStartupPacket({kProtocol36, false}))
+        .expect(expectedStartupPacket(startup))
         .send(WireMessage('R').int32(3));
     ConnPtr conn = harness.connect("disable", nullptr);
     EXPECT_EQ(PQloginConn(conn.get()), 0);

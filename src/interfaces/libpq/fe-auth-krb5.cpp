@@ -25,10 +25,10 @@ Krb5State krb5State;
 
 void reportKrb5(PQExpBuffer errorMessage, const char* format, krb5_error_code code)
 {
-    const char* text = krb5State.context ? krb5_get_error_message(krb5State.context, code) : nullptr;
-    printfPQExpBuffer(errorMessage, format, text ? text : error_message(code));
-    if (text)
-        krb5_free_error_message(krb5State.context, text);
+    // The library explains a code also without a context.
+    const char* text = krb5_get_error_message(krb5State.context, code);
+    printfPQExpBuffer(errorMessage, format, text ? text : "unknown Kerberos error");
+    krb5_free_error_message(krb5State.context, text);
 }
 
 void closeKrb5State()

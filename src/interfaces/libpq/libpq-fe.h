@@ -125,7 +125,92 @@ void PQfreeCancel(pg_cancel_handle* cancel);
 
 // ---- Results (defined with pg_result) ----
 
+// Result states; PQresStatus gives their names.
+enum ExecStatusType
+{
+    PGRES_EMPTY_QUERY = 0,
+    PGRES_COMMAND_OK = 1,
+    PGRES_TUPLES_OK = 2,
+    PGRES_COPY_OUT = 3,
+    PGRES_COPY_IN = 4,
+    PGRES_COPY_MESSAGE = 5,
+    PGRES_PARTIAL_RESULT = 6,
+    PGRES_FINAL_RESULT = 7,
+    PGRES_BAD_RESPONSE = 8,
+    PGRES_NONFATAL_ERROR = 9,
+    PGRES_FATAL_ERROR = 10
+};
+
+pg_result* PQmakeEmptyPGresult(pg_conn* conn, ExecStatusType status);
 void PQclear(pg_result* res);
+// Frees the rows and everything kept in the result's memory blocks, keeping
+// the result with its columns and status for the next part of its rows.
+void PQclearTuples(pg_result* res);
+
+const char* PQresStatus(ExecStatusType status);
+ExecStatusType PQresultStatus(const pg_result* res);
 const char* PQresultErrorMessage(const pg_result* res);
+const char* PQresultErrorField(const pg_result* res, char fieldCode);
+int PQntuples(const pg_result* res);
+int PQnfields(const pg_result* res);
+int PQnparams(const pg_result* res);
+int PQmsglength(const pg_result* res);
+const char* PQcmdStatus(const pg_result* res);
+const char* PQfname(const pg_result* res, int column);
+const char* PQfschemaName(const pg_result* res, int column);
+const char* PQftableName(const pg_result* res, int column);
+uint64_t PQftype(const pg_result* res, int column);
+int PQfsize(const pg_result* res, int column);
+int PQfmod(const pg_result* res, int column);
+int PQfnullable(const pg_result* res, int column);
+int PQfidentity(const pg_result* res, int column);
+char* PQgetvalue(const pg_result* res, int row, int column);
+int PQgetlength(const pg_result* res, int row, int column);
+int PQgetisnull(const pg_result* res, int row, int column);
+uint64_t PQparamtype(const pg_result* res, int param);
+int PQparamtypmod(const pg_result* res, int param);
+int PQparamnotnull(const pg_result* res, int param);
+int PQnCmdDesc(const pg_result* res);
+// n counts from 0 along the chain of command descriptions; NULL outside it.
+const char* PQcmdDescCommand(const pg_result* res, int n);
+const char* PQcmdDescCopyStr(const pg_result* res, int n);
+
+// ---- Sending commands and reading their results ----
+
+// Parameter values of an extended execution: paramValues[i] points at the
+// value's bytes; with chunkCounts, it points at an array of chunkCounts[i]
+// chunk pointers (chunk j being chunkLengths[i][j] bytes) instead.
+int PQsendQuery(pg_conn* conn, const char* query);
+int PQsendPrepare(pg_conn* conn, const char* stmtName, const char* query, int nParams, const uint64_t* paramTypes);
+int PQsendParse(pg_conn* conn, const char* query);
+int PQsendQueryPreparedWithTypes(pg_conn* conn, const char* stmtName, int nParams, const uint64_t* paramTypes,
+                                 const char* const* paramValues, const int* paramLengths, const int* chunkCounts,
+                                 const int* const* chunkLengths, const int* paramFormats, int resultFormat);
+int PQsendDescribe(pg_conn* conn, char kind, const char* name);
+int PQsendClosePrepared(pg_conn* conn, const char* stmtName);
+int PQsendErrorMsg(pg_conn* conn, const char* file, int line, const char* function, const char* message);
+int PQputCopyEnd(pg_conn* conn, const char* errormsg);
+
+int PQconsumeInput(pg_conn* conn);
+int PQisBusy(pg_conn* conn);
+pg_result* PQgetResult(pg_conn* conn);
+pg_result* PQgetCurrentResult(pg_conn* conn);
+pg_result* PQgetNextResult(pg_conn* conn, pg_result* previous);
+
+// Blocking execution. The Large forms continue a partial result when one is
+// given (nothing is sent then); the caller takes the returned pointer as its
+// result from then on.
+pg_result* PQexec(pg_conn* conn, const char* query);
+pg_result* PQexecLarge(pg_conn* conn, const char* query, pg_result* partial, uint64_t rowLimit);
+pg_result* PQexecLargeFirst(pg_conn* conn, const char* query, pg_result* partial, uint64_t rowLimit);
+pg_result* PQexecPreparedLargeWithTypesFirst(pg_conn* conn, const char* stmtName, int nParams,
+                                             const uint64_t* paramTypes, const char* const* paramValues,
+                                             const int* paramLengths, const int* chunkCounts,
+                                             const int* const* chunkLengths, const int* paramFormats,
+                                             int resultFormat, pg_result* partial, uint64_t rowLimit);
+pg_result* PQprepare(pg_conn* conn, const char* stmtName, const char* query, int nParams,
+                     const uint64_t* paramTypes);
+pg_result* PQparse(pg_conn* conn, const char* query);
+pg_result* PQdescribePrepared(pg_conn* conn, const char* stmtName);
 
 #endif

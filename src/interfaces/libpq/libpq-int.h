@@ -15,6 +15,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include "MessageType.h"
 #include "libpq-fe.h"
 #include "pqexpbuffer.h"
 
@@ -172,6 +173,11 @@ struct pg_conn
     int32_t userSaltLength;    // 1..64
     uint8_t userSalt[64];
 
+    // Partial results: the part handed out and not yet lent back (not owned),
+    // and whether the rows of an abandoned part are being read and dropped.
+    pg_result* outstandingPart;
+    uint8_t discardRows;
+
     // ---- Connection state machine and authentication ----
     // End (exclusive, in inputBuffer) of the authentication request being
     // answered; its fields are never read past it.
@@ -281,10 +287,135 @@ int addressFamilyPreferenceFromString(const char* family);
 
 // ---- Result object (defined with pg_result) ----
 
+enum ResultKind
+{
+    RESULT_KIND_DESCRIPTION = 1,
+    RESULT_KIND_ORDINARY = 8
+};
+
+struct ColumnDescription
+{
+    char* name;
+    char* schemaName;  // NULL when tableOid is 0
+    char* tableName;   // NULL when tableOid is 0
+    uint64_t tableOid;
+    int columnNumber;
+    int format;  // 0 text, 1 binary
+    uint64_t typeOid;
+    int typeLength;
+    int typeModifier;
+    uint8_t nullable;
+    uint8_t identity;
+};
+
+struct CellValue
+{
+    int32_t length;  // -1 for NULL
+    char* value;     // NUL-terminated; the result's emptyText for NULL
+};
+
+struct ParameterDescription
+{
+    uint64_t typeOid;
+    int typeModifier;
+    uint8_t notNull;
+};
+
+// Kept in the result's blocks; the text follows the record.
+struct MessageField
+{
+    MessageField* next;
+    char code;
+    char* text;
+};
+
+struct pg_result
+{
+    int rowCount;
+    int columnCount;
+    ColumnDescription* columns;
+    CellValue** rows;
+    int rowCapacity;
+    int parameterCount;
+    ParameterDescription* parameters;
+    ExecStatusType resultStatus;
+    char commandTag[40];
+    pg_result* next;  // chained command descriptions
+    int kind;         // ResultKind
+    int descriptionNumber;
+    char* copyText;
+    NoticeHooks noticeHooks;
+    MessageType loadMessageType;
+    int loadMessageLength;
+    char* errorText;
+    MessageField* errorFields;
+    char emptyText[1];
+    // Memory blocks: a list linked through each block's first 8 bytes.
+    char* currentBlock;
+    int blockOffset;
+    int blockSpaceLeft;
+    uint64_t allocatedBytes;
+    // While this is a partial result handed out and not yet lent back: the
+    // connection that waits for it (so that freeing it there lets the
+    // connection drop the rest of its rows).
+    pg_conn* outstandingOn;
+};
+
+void* pqResultAlloc(pg_result* res, size_t nBytes, bool isBinary);
+char* pqResultStrdup(pg_result* res, const char* str);
+int pqAddTuple(pg_result* res, CellValue* tup);
+// A zero-filled column array for columnCount columns (replacing any old one).
+bool pqAllocColumns(pg_result* res, int columnCount);
+void pqSetResultError(pg_result* res, const char* msg);
+void pqCatenateResultError(pg_result* res, const char* msg);
+void pqSaveMessageField(pg_result* res, char code, const char* value);
+
 // Reports a client-side notice through the hooks' receiver, if any.
 void pqInternalNotice(const NoticeHooks* hooks, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The connection's current result.
+void pqAssignConnResult(pg_conn* conn, pg_result* res);
 // Frees the connection's current result; result and currentRow become NULL.
 void pqClearAsyncResult(pg_conn* conn);
+void pqSaveErrorResult(pg_conn* conn);
+pg_result* pqPrepareAsyncResult(pg_conn* conn);
+// Takes back a partial result that the connection handed out; false (with
+// the reason in errorMessage) when it is not that connection's outstanding part.
+bool pqLendBackPartialResult(pg_conn* conn, pg_result* partial);
+
+void pqSaveParameterStatus(pg_conn* conn, const char* name, const char* value);
+
+// ---- Backend message parser ----
+
+void pqParseInput3(pg_conn* conn);
+void handleSyncLoss(pg_conn* conn, char id, int msgLength);
+int getNotify(pg_conn* conn);
+int pqGetErrorNotice3(pg_conn* conn, bool isError);
+int getParameterStatus(pg_conn* conn);
+void handleMarsMessage(pg_conn* conn, int first, int second, uint64_t third);
+int getCommandDescription(pg_conn* conn);
+int getReadyForQuery(pg_conn* conn);
+int getRowDescriptions(pg_conn* conn);
+int getParamDescriptions(pg_conn* conn);
+int getAnotherTuple(pg_conn* conn, int msgLength);
+int getCopyStart(pg_conn* conn, ExecStatusType copyType);
+int getTypeOidArray(uint32_t** table, int* count, pg_conn* conn, int columnCount);
+int getTypeBaseOid(const uint32_t* table, int count, uint64_t* oid, pg_conn* conn);
+void cleanTypeOidArray(uint32_t* table);
+void createMsgResult(pg_conn* conn, int bodyLength, MessageType type);
+int pg_strcasecmp(const char* s1, const char* s2);
+
+// ---- Query sending and execution ----
+
+int PQsendQueryStart(pg_conn* conn);
+int PQsendQueryGuts(pg_conn* conn, const char* stmtName, int nParams, const uint64_t* paramTypes,
+                    const char* const* paramValues, const int* paramLengths, const int* chunkCounts,
+                    const int* const* chunkLengths, const int* paramFormats, int resultFormat);
+void pqHandleSendFailure(pg_conn* conn);
+void parseInput(pg_conn* conn);
+bool PQexecStart(pg_conn* conn);
+pg_result* PQexecFinish(pg_conn* conn);
+pg_result* PQexecFinishFirst(pg_conn* conn);
 
 // ---- Authentication ----
 

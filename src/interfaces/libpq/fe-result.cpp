@@ -1,0 +1,226 @@
+// The result object's life: making, block allocation, rows, clearing.
+
+#include "libpq-int.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Every block begins with a link to the next one; data follows it.
+constexpr int kBlockSize = 65536;
+constexpr int kBlockHeader = 8;
+// Requests this large get a block of their own instead of wasting a standard one.
+constexpr size_t kOwnBlockThreshold = 32768;
+constexpr size_t kColumnArrayUnit = 65536;
+
+char* blockNext(char* block)
+{
+    char* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+
+void setBlockNext(char* block, char* next) { std::memcpy(block, &next, sizeof next); }
+
+void freeBlocks(pg_result* res)
+{
+    char* block = res->currentBlock;
+    while (block != NULL)
+    {
+        char* next = blockNext(block);
+        std::free(block);
+        block = next;
+    }
+    res->currentBlock = NULL;
+    res->blockOffset = 0;
+    res->blockSpaceLeft = 0;
+}
+
+void *allocOwnBlock(pg_result* res, size_t nBytes)
+{
+    res->allocatedBytes += nBytes + kBlockHeader;
+    char* block = static_cast<char*>(std::malloc(nBytes + kBlockHeader));
+    if (block == NULL)
+    {
+        return NULL;
+    }
+    if (res->currentBlock != NULL)
+    {
+        // Behind the current block, which keeps serving small requests.
+        setBlockNext(block, blockNext(res->currentBlock));
+        setBlockNext(res->currentBlock, block);
+    }
+    else
+    {
+        setBlockNext(block, NULL);
+        res->currentBlock = block;
+        res->blockOffset = 0;
+        res->blockSpaceLeft = 0;
+    }
+    return block + kBlockHeader;
+}
+
+void* allocStandardBlock(pg_result* res, size_t nBytes)
+{
+    res->allocatedBytes += kBlockSize;
+    char* block = static_cast<char*>(std::malloc(kBlockSize));
+    if (block == NULL)
+    {
+        return NULL;
+    }
+    setBlockNext(block, res->currentBlock);
+    res->currentBlock = block;
+    res->blockOffset = kBlockHeader + static_cast<int>(nBytes);
+    res->blockSpaceLeft = kBlockSize - kBlockHeader - static_cast<int>(nBytes);
+    return block + kBlockHeader;
+}
+
+void unlinkOutstanding(pg_result* res)
+{
+    if (res->outstandingOn != NULL)
+    {
+        res->outstandingOn->outstandingPart = NULL;
+        res->outstandingOn = NULL;
+    }
+}
+} // namespace
+
+pg_result* PQmakeEmptyPGresult(pg_conn* conn, ExecStatusType status)
+{
+    pg_result* res = static_cast<pg_result*>(std::calloc(1, sizeof(pg_result)));
+    if (res == NULL)
+    {
+        return NULL;
+    }
+    res->resultStatus = status;
+    res->kind = RESULT_KIND_ORDINARY;
+    res->loadMessageType = LastMessage;
+    if (conn != NULL)
+    {
+        res->noticeHooks = conn->noticeHooks;
+        if (status > PGRES_PARTIAL_RESULT)
+        {
+            pqSetResultError(res, conn->errorMessage.data);
+        }
+    }
+    return res;
+}
+
+void PQclear(pg_result* res)
+{
+    while (res != NULL)
+    {
+        pg_result* next = res->next;
+        unlinkOutstanding(res);
+        freeBlocks(res);
+        std::free(res->rows);
+        std::free(res->columns);
+        std::free(res);
+        res = next;
+    }
+}
+
+void PQclearTuples(pg_result* res)
+{
+    if (res == NULL)
+    {
+        return;
+    }
+    freeBlocks(res);
+    res->allocatedBytes = 0;
+    res->rowCount = 0;
+    // Nothing may point into the freed blocks: the names, the parameters and
+    // the error texts lived there.
+    for (int i = 0; i < res->columnCount && res->columns != NULL; ++i)
+    {
+        res->columns[i].name = NULL;
+        res->columns[i].schemaName = NULL;
+        res->columns[i].tableName = NULL;
+    }
+    res->parameters = NULL;
+    res->parameterCount = 0;
+    res->copyText = NULL;
+    res->errorText = NULL;
+    res->errorFields = NULL;
+}
+
+void* pqResultAlloc(pg_result* res, size_t nBytes, bool isBinary)
+{
+    if (res == NULL)
+    {
+        return NULL;
+    }
+    if (nBytes == 0)
+    {
+        return res->emptyText;
+    }
+    if (nBytes > static_cast<size_t>(INT32_MAX) - kBlockSize)
+    {
+        return NULL;
+    }
+    if (isBinary)
+    {
+        const int misalignment = res->blockOffset % 8;
+        if (misalignment != 0)
+        {
+            res->blockOffset += 8 - misalignment;
+            res->blockSpaceLeft -= 8 - misalignment;
+        }
+    }
+    if (res->blockSpaceLeft > 0 && nBytes <= static_cast<size_t>(res->blockSpaceLeft))
+    {
+        char* space = res->currentBlock + res->blockOffset;
+        res->blockOffset += static_cast<int>(nBytes);
+        res->blockSpaceLeft -= static_cast<int>(nBytes);
+        return space;
+    }
+    if (nBytes >= kOwnBlockThreshold)
+    {
+        return allocOwnBlock(res, nBytes);
+    }
+    return allocStandardBlock(res, nBytes);
+}
+
+char* pqResultStrdup(pg_result* res, const char* str)
+{
+    const size_t size = std::strlen(str) + 1;
+    char* space = static_cast<char*>(pqResultAlloc(res, size, false));
+    if (space != NULL)
+    {
+        std::memcpy(space, str, size);
+    }
+    return space;
+}
+
+int pqAddTuple(pg_result* res, CellValue* tup)
+{
+    if (res->rowCount >= res->rowCapacity)
+    {
+        if (res->rowCapacity > INT32_MAX / 2)
+        {
+            return 0;
+        }
+        const int newCapacity = res->rowCapacity == 0 ? 128 : res->rowCapacity * 2;
+        void* grown = std::realloc(res->rows, static_cast<size_t>(newCapacity) * sizeof(CellValue*));
+        if (grown == NULL)
+        {
+            return 0;
+        }
+        res->rows = static_cast<CellValue**>(grown);
+        res->rowCapacity = newCapacity;
+    }
+    res->rows[res->rowCount++] = tup;
+    return 1;
+}
+
+// Sized in whole 64 KiB units, zero-filled; any previous array is freed.
+bool pqAllocColumns(pg_result* res, int columnCount)
+{
+    std::free(res->columns);
+    res->columns = NULL;
+    const size_t bytes = static_cast<size_t>(columnCount) * sizeof(ColumnDescription);
+    const size_t rounded = (bytes + kColumnArrayUnit - 1) / kColumnArrayUnit * kColumnArrayUnit;
+    res->columns = static_cast<ColumnDescription*>(std::calloc(1, rounded));
+    return res->columns != NULL;
+}

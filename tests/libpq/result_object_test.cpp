@@ -1,0 +1,241 @@
+#include "PeerConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace libpqtest;
+
+namespace
+{
+struct NoticeSink
+{
+    std::vector<std::string> texts;
+    NoticeHooks hooks{RecordNotice, &texts, NULL, NULL};
+};
+
+// A result with `rows` rows of one text column "c0", filled through the allocator.
+pg_result* MakeRows(const NoticeHooks& hooks, int rows)
+{
+    pg_result* res = PQmakeEmptyPGresult(NULL, PGRES_TUPLES_OK);
+    res->noticeHooks = hooks;
+    pqAllocColumns(res, 1);
+    res->columnCount = 1;
+    res->columns[0].name = pqResultStrdup(res, "c0");
+    res->columns[0].typeOid = 23;
+    for (int i = 0; i < rows; ++i)
+    {
+        CellValue* row = static_cast<CellValue*>(pqResultAlloc(res, sizeof(CellValue), true));
+        row->value = pqResultStrdup(res, std::to_string(i).c_str());
+        row->length = static_cast<int32_t>(std::strlen(row->value));
+        pqAddTuple(res, row);
+    }
+    return res;
+}
+} // namespace
+
+TEST(ResultObject, StatusNamesAndNullResultAnswers)
+{
+    EXPECT_STREQ(PQresStatus(PGRES_PARTIAL_RESULT), "PGRES_PARTIAL_RESULT");
+    EXPECT_STREQ(PQresStatus(static_cast<ExecStatusType>(11)), "invalid ExecStatusType code");
+    EXPECT_STREQ(PQresStatus(static_cast<ExecStatusType>(-1)), "invalid ExecStatusType code");
+
+    EXPECT_EQ(PQresultStatus(NULL), PGRES_FATAL_ERROR);
+    EXPECT_STREQ(PQresultErrorMessage(NULL), "");
+    EXPECT_EQ(PQresultErrorField(NULL, 'M'), nullptr);
+    EXPECT_EQ(PQntuples(NULL), 0);
+    EXPECT_EQ(PQcmdStatus(NULL), nullptr);
+    EXPECT_EQ(PQgetvalue(NULL, 0, 0), nullptr);
+    EXPECT_EQ(PQgetisnull(NULL, 0, 0), 1);
+    EXPECT_EQ(PQfnullable(NULL, 0), 1);
+    EXPECT_EQ(PQparamtypmod(NULL, 0), -1);
+    EXPECT_EQ(PQnCmdDesc(NULL), 0);
+}
+
+TEST(ResultObject, BadIndexesAnswerDefaultsWithANotice)
+{
+    NoticeSink sink;
+    Result res(MakeRows(sink.hooks, 3));
+    EXPECT_EQ(PQgetvalue(res, 5, 0), nullptr);
+    EXPECT_EQ(PQfname(res, -1), nullptr);
+    EXPECT_EQ(PQgetisnull(res, 0, 1), 1);
+    EXPECT_EQ(PQparamtypmod(res, 0), -1);
+    EXPECT_EQ(sink.texts, (std::vector<std::string>{"row number 5 is out of range 0..2\n",
+                                                    "column number -1 is out of range 0..0\n",
+                                                    "column number 1 is out of range 0..0\n",
+                                                    "parameter number 0 is out of range 0..-1\n"}));
+
+    // Without a receiver nothing is delivered, and the answers stay the same.
+    res->noticeHooks.noticeReceiver = NULL;
+    EXPECT_EQ(PQgetvalue(res, 5, 0), nullptr);
+    EXPECT_EQ(sink.texts.size(), 4u);
+}
+
+TEST(ResultObject, NullCellReadsAsEmptyWithLengthZero)
+{
+    Result res(MakeRows(NoticeHooks{}, 1));
+    res->rows[0][0].length = -1;
+    res->rows[0][0].value = res->emptyText;
+    EXPECT_STREQ(PQgetvalue(res, 0, 0), "");
+    EXPECT_EQ(PQgetlength(res, 0, 0), 0);
+    EXPECT_EQ(PQgetisnull(res, 0, 0), 1);
+}
+
+TEST(ResultObject, BlocksAreCountedAndLargeRequestsGetTheirOwn)
+{
+    Result res(PQmakeEmptyPGresult(NULL, PGRES_TUPLES_OK));
+    EXPECT_EQ(pqResultAlloc(res, 0, false), static_cast<void*>(res->emptyText));
+    EXPECT_EQ(res->allocatedBytes, 0u);
+
+    char* first = static_cast<char*>(pqResultAlloc(res, 1, false));
+    EXPECT_EQ(res->allocatedBytes, 65536u);
+    pqResultAlloc(res, 30000, false); // 35527 bytes stay free in the block
+
+    char* big = static_cast<char*>(pqResultAlloc(res, 40000, false));
+    ASSERT_NE(big, nullptr);
+    std::memset(big, 'x', 40000);
+    EXPECT_EQ(res->allocatedBytes, 65536u + 40008u);
+
+    // Still served from the standard block, aligned to 8 bytes.
+    char* small = static_cast<char*>(pqResultAlloc(res, 100, true));
+    EXPECT_EQ(small, first + 30008);
+    EXPECT_EQ(res->allocatedBytes, 65536u + 40008u);
+
+    // A small request that does not fit the rest takes a new standard block.
+    pqResultAlloc(res, 30000, false);
+    EXPECT_EQ(res->allocatedBytes, 65536u + 40008u);
+    pqResultAlloc(res, 6000, false);
+    EXPECT_EQ(res->allocatedBytes, 2 * 65536u + 40008u);
+}
+
+TEST(ResultObject, ClearTuplesKeepsShapeAndLeavesNothingDangling)
+{
+    NoticeSink sink;
+    Result res(MakeRows(sink.hooks, 200));
+    pqSaveMessageField(res, 'M', "boom");
+    pqSetResultError(res, "boom\n");
+    res->parameters = static_cast<ParameterDescription*>(pqResultAlloc(res, sizeof(ParameterDescription), true));
+    res->parameterCount = 1;
+    std::strcpy(res->commandTag, "SELECT 200");
+    const int capacity = res->rowCapacity;
+
+    PQclearTuples(res);
+    EXPECT_EQ(PQntuples(res), 0);
+    EXPECT_EQ(PQnfields(res), 1);
+    EXPECT_EQ(PQftype(res, 0), 23u);
+    EXPECT_EQ(PQresultStatus(res), PGRES_TUPLES_OK);
+    EXPECT_STREQ(PQcmdStatus(res), "SELECT 200");
+    EXPECT_EQ(res->rowCapacity, capacity);
+    EXPECT_EQ(res->allocatedBytes, 0u);
+    // Everything that lived in the freed blocks is gone from view.
+    EXPECT_EQ(PQfname(res, 0), nullptr);
+    EXPECT_STREQ(PQresultErrorMessage(res), "");
+    EXPECT_EQ(PQresultErrorField(res, 'M'), nullptr);
+    EXPECT_EQ(PQparamtype(res, 0), 0u);
+
+    pqResultStrdup(res, "again");
+    EXPECT_EQ(res->allocatedBytes, 65536u);
+}
+
+TEST(ResultObject, ErrorTextsAndFields)
+{
+    Result res(PQmakeEmptyPGresult(NULL, PGRES_FATAL_ERROR));
+    pqSaveMessageField(res, 'C', "first");
+    pqSaveMessageField(res, 'C', "second");
+    EXPECT_STREQ(PQresultErrorField(res, 'C'), "second");
+    EXPECT_EQ(PQresultErrorField(res, 'D'), nullptr);
+
+    pqSetResultError(res, "");
+    EXPECT_EQ(res->errorText, nullptr);
+    pqCatenateResultError(res, "A\n");
+    pqCatenateResultError(res, "B\n");
+    EXPECT_STREQ(PQresultErrorMessage(res), "A\nB\n");
+}
+
+TEST(ResultObject, InternalNoticeCarriesFieldsAndText)
+{
+    std::vector<const char*> seen;
+    struct Capture
+    {
+        static void Receive(void* arg, const pg_result* res)
+        {
+            auto* out = static_cast<std::vector<std::string>*>(arg);
+            out->push_back(PQresultErrorMessage(res));
+            out->push_back(PQresultErrorField(res, 'S'));
+            out->push_back(PQresultErrorField(res, 'M'));
+            out->push_back(PQresStatus(PQresultStatus(res)));
+        }
+    };
+    std::vector<std::string> out;
+    NoticeHooks hooks{Capture::Receive, &out, NULL, NULL};
+    pqInternalNotice(&hooks, "value %d", 7);
+    EXPECT_EQ(out, (std::vector<std::string>{"value 7\n", "NOTICE", "value 7", "PGRES_NONFATAL_ERROR"}));
+}
+
+TEST(ConnectionResult, ErrorResultsAccumulateAndHandOutAgreesWithErrorMessage)
+{
+    PeerConnection pc;
+    printfPQExpBuffer(&pc.conn->errorMessage, "A\n");
+    pqSaveErrorResult(pc.conn);
+    printfPQExpBuffer(&pc.conn->errorMessage, "B\n");
+    pqSaveErrorResult(pc.conn);
+    printfPQExpBuffer(&pc.conn->errorMessage, "other\n");
+
+    Result res(pqPrepareAsyncResult(pc.conn));
+    EXPECT_EQ(PQresultStatus(res), PGRES_FATAL_ERROR);
+    EXPECT_STREQ(PQresultErrorMessage(res), "A\nB\n");
+    EXPECT_EQ(pc.error(), "A\nB\n");
+    EXPECT_EQ(pc.conn->result, nullptr);
+
+    // Nothing current: a fresh error result.
+    Result none(pqPrepareAsyncResult(pc.conn));
+    EXPECT_EQ(PQresultStatus(none), PGRES_FATAL_ERROR);
+}
+
+TEST(ConnectionResult, CommandDescriptionsStayChainedBehindTheOrdinaryResult)
+{
+    PeerConnection pc;
+    auto description = [](const char* tag) {
+        pg_result* d = PQmakeEmptyPGresult(NULL, PGRES_COMMAND_OK);
+        d->kind = RESULT_KIND_DESCRIPTION;
+        std::strcpy(d->commandTag, tag);
+        return d;
+    };
+    pqAssignConnResult(pc.conn, description("first"));
+    pqAssignConnResult(pc.conn, description("second"));
+    pg_result* ordinary = PQmakeEmptyPGresult(NULL, PGRES_TUPLES_OK);
+    pqAssignConnResult(pc.conn, ordinary);
+    pqAssignConnResult(pc.conn, description("third"));
+
+    ASSERT_EQ(pc.conn->result, ordinary);
+    ASSERT_EQ(PQnCmdDesc(ordinary), 3);
+    EXPECT_STREQ(PQcmdDescCommand(ordinary, 0), "first");
+    EXPECT_STREQ(PQcmdDescCommand(ordinary, 2), "third");
+    EXPECT_EQ(PQcmdDescCommand(ordinary, 3), nullptr);
+}
+
+TEST(ConnectionResult, ParameterStatusReplacesEntriesAndReadsVersions)
+{
+    struct Case
+    {
+        const char* serverVersion;
+        int expected;
+    };
+    const Case cases[] = {{"v7.2", 70200}, {"v12.3.4", 120304}, {"7.2.1", 0}, {"v9", 0}};
+    PeerConnection pc;
+    for (const Case& c : cases)
+    {
+        pqSaveParameterStatus(pc.conn, "server_version", c.serverVersion);
+        EXPECT_EQ(pc.conn->serverVersion, c.expected) << c.serverVersion;
+    }
+    int entries = 0;
+    for (ParameterStatusEntry* p = pc.conn->parameterStatus; p != NULL; p = p->next)
+    {
+        ++entries;
+        EXPECT_STREQ(p->value, "v9");
+    }
+    EXPECT_EQ(entries, 1);
+
+    pqSaveParameterStatus(pc.conn, "protocol_version", "196613");
+    EXPECT_EQ(pc.conn->protocolVersion, 0x30005u);
+}

@@ -145,14 +145,42 @@ TEST(AuthExchange, PasswordChangedNoticeIsPrintedAndLoginGoesOn)
     EXPECT_EQ(harness.finishAll(), "");
 }
 
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        const char* old = getenv(name);
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    std::string m_old;
+};
+
+// Kerberos state is made once per process; this test relies on running in
+// its own process (as CTest runs every test) or before any Kerberos login.
 TEST(AuthExchange, KerberosWithoutCredentialsCacheAsksForKinit)
 {
     char folder[] = "/tmp/kestova-krb5-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string config = std::string(folder) + "/krb5.conf";
     std::ofstream(config) << "[libdefaults]\n default_realm = KESTOVA.TEST\n";
-    setenv("KRB5_CONFIG", config.c_str(), 1);
-    setenv("KRB5CCNAME", ("FILE:" + std::string(folder) + "/no-cache").c_str(), 1);
+    ScopedEnv configEnv("KRB5_CONFIG", config);
+    ScopedEnv cacheEnv("KRB5CCNAME", "FILE:" + std::string(folder) + "/no-cache");
 
     ConnectHarness harness;
     harness.addServer().expect(expectedStartupPacket()).send(request(2));
@@ -163,8 +191,6 @@ TEST(AuthExchange, KerberosWithoutCredentialsCacheAsksForKinit)
               "first.\n");
     conn.reset();
     EXPECT_EQ(harness.finishAll(), "");
-    unsetenv("KRB5_CONFIG");
-    unsetenv("KRB5CCNAME");
     unlink(config.c_str());
     rmdir(folder);
 }

@@ -116,7 +116,7 @@ TEST(ConnectSsl, ModesAgainstServerAnswers)
         first.expect(sslRequest()).send(Bytes(1, c.answer));
         ScriptedPeer& startupServer = c.answer == 'E' && c.connects ? harness.addServer() : first;
         if (c.connects)
-            startupServer.expect(expectedStartupPacket(c.offered)).send(acceptLogin());
+            startupServer.expect(expectedStartupPacket(c.offered)).send(acceptLogin()).expect(WireMessage('X'));
         ConnPtr conn = harness.connect(mode);
         EXPECT_EQ(PQloginConn(conn.get()), c.connects ? 1 : 0) << mode << " " << c.answer;
         EXPECT_EQ(errorText(conn.get()), c.error) << mode << " " << c.answer;

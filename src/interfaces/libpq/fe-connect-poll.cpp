@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,6 +16,7 @@ namespace
 {
 const uint32_t kSslRequestCode = 80877103;          // 1234 * 65536 + 5679
 const uint32_t kLoadBalanceRequestCode = 80936960;  // 1235 * 65536
+const int kDefaultPort = 5433;
 // Longest host name a load-balance reply may carry, its NUL included.
 const int kMaxTargetHostBytes = 268;
 
@@ -38,6 +41,25 @@ int sendNegotiationRequest(pg_conn* conn, uint32_t code)
     const unsigned char body[4] = {static_cast<unsigned char>(code >> 24), static_cast<unsigned char>(code >> 16),
                                    static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
     return pqPacketSend(conn, 0, body, sizeof body);
+}
+
+void replaceText(char** field, const char* value)
+{
+    free(*field);
+    *field = strdup(value);
+}
+
+// Fails the attempt; after a redirect this means the target could not be reached.
+int targetUnreachable(pg_conn* conn)
+{
+    if (conn->loadBalancingAttempt == LB_ATTEMPT_REDIRECTED)
+    {
+        appendPQExpBuffer(&conn->errorMessage,
+                          "failed to connect to load balance target %s on port %s - check network/firewall settings\n",
+                          conn->host ? conn->host : "", conn->port ? conn->port : "");
+        conn->loadBalancingAttempt = LB_ATTEMPT_TARGET_FAILED;
+    }
+    return pqConnectFailed(conn);
 }
 
 // Closes the socket and returns to the address phase for the same address.
@@ -107,7 +129,7 @@ int pollNextAddress(pg_conn* conn)
         connectFailureMessage(conn, errno);
         pqDropServerSocket(conn);
     }
-    return pqConnectFailed(conn);
+    return targetUnreachable(conn);
 }
 
 int pollSocketConnecting(pg_conn* conn)
@@ -125,7 +147,7 @@ int pollSocketConnecting(pg_conn* conn)
     {
         connectFailureMessage(conn, pending);
         if (!conn->currentAddress || !conn->currentAddress->ai_next)
-            return pqConnectFailed(conn);
+            return targetUnreachable(conn);
         pqDropServerSocket(conn);
         conn->currentAddress = conn->currentAddress->ai_next;
         conn->status = CONN_PHASE_NEXT_ADDRESS;
@@ -210,22 +232,13 @@ int followRedirect(pg_conn* conn, int port, const char* host)
 {
     pqDropServerSocket(conn);
     conn->loadBalancingAttempt = LB_ATTEMPT_REDIRECTED;
-    if (!connectDBReStart(conn, port, host))
-    {
-        appendPQExpBuffer(&conn->errorMessage,
-                          "failed to connect to load balance target %s on port %d - check network/firewall settings\n",
-                          host, port);
-        conn->loadBalancingAttempt = LB_ATTEMPT_TARGET_FAILED;
-        return pqConnectFailed(conn);
-    }
+    // From here on the connection reports the target as its host and port.
     char portText[16];
-    snprintf(portText, sizeof portText, "%d", port == 0 ? 5433 : port);
-    char* newHost = strdup(host);
-    char* newPort = strdup(portText);
-    free(conn->host);
-    free(conn->port);
-    conn->host = newHost;
-    conn->port = newPort;
+    snprintf(portText, sizeof portText, "%d", port == 0 ? kDefaultPort : port);
+    replaceText(&conn->host, host);
+    replaceText(&conn->port, portText);
+    if (!connectDBReStart(conn, port, host))
+        return targetUnreachable(conn);
     // The restart already started the connect and asked to wait for writability.
     return POLLING_WRITING;
 }

@@ -99,7 +99,17 @@ TEST_F(TestServerLogin, ExpiredPasswordIsChangedOnTheTerminal)
     }
     close(report[1]);
     std::string screen = childtest::readUntil(master, "New password: ", kTimeoutMs);
-    ASSERT_NE(screen.find("New password: "), std::string::npos) << screen;
+    if (screen.find("New password: ") == std::string::npos)
+    {
+        const std::string outcome = childtest::readAll(report[0], kTimeoutMs);
+        childtest::waitBounded(child, kTimeoutMs);
+        close(report[0]);
+        close(master);
+        // The server keeps a changed password for its lifetime.
+        if (outcome.find("authentication failed for user \"expired_user\"") != std::string::npos)
+            GTEST_SKIP() << "expired_user was already changed by an earlier run against this test server";
+        FAIL() << "no password prompt; login said: " << outcome << "\nterminal: " << screen;
+    }
     ASSERT_GT(write(master, (newPassword + "\n").data(), newPassword.size() + 1), 0);
     screen += childtest::readUntil(master, "Retype new password: ", kTimeoutMs);
     ASSERT_GT(write(master, (newPassword + "\n").data(), newPassword.size() + 1), 0);

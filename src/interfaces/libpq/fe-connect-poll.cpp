@@ -20,11 +20,6 @@ const int kDefaultPort = 5433;
 // Longest host name a load-balance reply may carry, its NUL included.
 const int kMaxTargetHostBytes = 268;
 
-const char* systemText(int errorNumber, char* buffer, size_t size)
-{
-    return pqStrerror(errorNumber, buffer, size);
-}
-
 bool sslRequired(const pg_conn* conn)
 {
     return conn->sslmode && (conn->sslmode[0] == 'r' || conn->sslmode[0] == 'v');
@@ -49,8 +44,9 @@ void replaceText(char** field, const char* value)
     *field = strdup(value);
 }
 
-// Fails the attempt; after a redirect this means the target could not be reached.
-int targetUnreachable(pg_conn* conn)
+// No address of the server could be used: the attempt fails, and after a
+// redirect that means the target could not be reached.
+int noAddressAnswered(pg_conn* conn)
 {
     if (conn->loadBalancingAttempt == LB_ATTEMPT_REDIRECTED)
     {
@@ -79,13 +75,13 @@ bool prepareSocket(pg_conn* conn)
     if (!pg_set_noblock(conn->socket))
     {
         printfPQExpBuffer(&conn->errorMessage, "could not set socket to non-blocking mode: %s\n",
-                          systemText(errno, text, sizeof text));
+                          pqStrerror(errno, text, sizeof text));
         return false;
     }
     if (fcntl(conn->socket, F_SETFD, FD_CLOEXEC) == -1)
     {
         printfPQExpBuffer(&conn->errorMessage, "could not set socket to close-on-exec mode: %s\n",
-                          systemText(errno, text, sizeof text));
+                          pqStrerror(errno, text, sizeof text));
         return false;
     }
     return true;
@@ -104,7 +100,7 @@ int pollNextAddress(pg_conn* conn)
         if (conn->socket < 0)
         {
             printfPQExpBuffer(&conn->errorMessage, "could not create socket: %s\n",
-                              systemText(errno, text, sizeof text));
+                              pqStrerror(errno, text, sizeof text));
             continue;
         }
         if (!prepareSocket(conn))
@@ -129,7 +125,7 @@ int pollNextAddress(pg_conn* conn)
         connectFailureMessage(conn, errno);
         pqDropServerSocket(conn);
     }
-    return targetUnreachable(conn);
+    return noAddressAnswered(conn);
 }
 
 int pollSocketConnecting(pg_conn* conn)
@@ -140,14 +136,14 @@ int pollSocketConnecting(pg_conn* conn)
     if (getsockopt(conn->socket, SOL_SOCKET, SO_ERROR, &pending, &length) == -1)
     {
         printfPQExpBuffer(&conn->errorMessage, "could not get socket error status: %s\n",
-                          systemText(errno, text, sizeof text));
+                          pqStrerror(errno, text, sizeof text));
         return pqConnectFailed(conn);
     }
     if (pending != 0)
     {
         connectFailureMessage(conn, pending);
         if (!conn->currentAddress || !conn->currentAddress->ai_next)
-            return targetUnreachable(conn);
+            return noAddressAnswered(conn);
         pqDropServerSocket(conn);
         conn->currentAddress = conn->currentAddress->ai_next;
         conn->status = CONN_PHASE_NEXT_ADDRESS;
@@ -157,7 +153,7 @@ int pollSocketConnecting(pg_conn* conn)
     if (getsockname(conn->socket, reinterpret_cast<sockaddr*>(&conn->localAddress.addr), &localLength) == -1)
     {
         printfPQExpBuffer(&conn->errorMessage, "could not get client address from socket: %s\n",
-                          systemText(errno, text, sizeof text));
+                          pqStrerror(errno, text, sizeof text));
         return pqConnectFailed(conn);
     }
     conn->localAddress.length = localLength;
@@ -180,7 +176,7 @@ int sendStartupPacket(pg_conn* conn)
     if (rc != 0)
     {
         printfPQExpBuffer(&conn->errorMessage, "could not send startup packet: %s\n",
-                          systemText(errno, text, sizeof text));
+                          pqStrerror(errno, text, sizeof text));
         return pqConnectFailed(conn);
     }
     conn->status = CONN_PHASE_STARTUP_SENT;
@@ -196,7 +192,7 @@ int pollSocketConnected(pg_conn* conn)
         if (sendNegotiationRequest(conn, kLoadBalanceRequestCode) != 0)
         {
             printfPQExpBuffer(&conn->errorMessage, "could not send load balance negotiation packet: %s\n",
-                              systemText(errno, text, sizeof text));
+                              pqStrerror(errno, text, sizeof text));
             return pqConnectFailed(conn);
         }
         conn->status = CONN_PHASE_LB_NEGOTIATION;
@@ -207,7 +203,7 @@ int pollSocketConnected(pg_conn* conn)
         if (sendNegotiationRequest(conn, kSslRequestCode) != 0)
         {
             printfPQExpBuffer(&conn->errorMessage, "could not send SSL negotiation packet: %s\n",
-                              systemText(errno, text, sizeof text));
+                              pqStrerror(errno, text, sizeof text));
             return pqConnectFailed(conn);
         }
         conn->status = CONN_PHASE_SSL_NEGOTIATION;
@@ -238,7 +234,7 @@ int followRedirect(pg_conn* conn, int port, const char* host)
     replaceText(&conn->host, host);
     replaceText(&conn->port, portText);
     if (!connectDBReStart(conn, port, host))
-        return targetUnreachable(conn);
+        return noAddressAnswered(conn);
     // The restart already started the connect and asked to wait for writability.
     return POLLING_WRITING;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Kit {
 
@@ -119,7 +120,8 @@ const char* GetSqlStateText(DiagState state);
 // The state whose SQLSTATE is the first five characters of the text; false when none is.
 bool FindDiagState(const char* sqlState, DiagState& state);
 
-// The kit's message key of a state's standard text (in the kit's own message file).
-const char* GetDiagStateMessageKey(DiagState state);
+// The key of the state's standard ODBC text in the kit's own message file: "SqlState" followed
+// by the SQLSTATE, for example "SqlStateHY010".
+std::string GetDiagStateMessageKey(DiagState state);
 
 } // namespace Kit

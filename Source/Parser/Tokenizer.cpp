@@ -115,9 +115,9 @@ void Tokenizer::_getCurrentQuote(const Quote* current, Quote& found)
         break;
     case '$': {
         std::string tag;
-        if (!_dollarTagAt(_pos, tag))
+        if ((inside != Quote::NO_QUOTE && inside != Quote::DOLLAR_QUOTE) || !_dollarTagAt(_pos, tag))
             break;
-        if (inside == Quote::NO_QUOTE || (inside == Quote::DOLLAR_QUOTE && current->tag == tag)) {
+        if (inside == Quote::NO_QUOTE || current->tag == tag) {
             _pos += tag.size() + 2;
             found.set(Quote::DOLLAR_QUOTE, std::move(tag));
         }

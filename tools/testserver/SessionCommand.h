@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace testserver {
+
+// Session statements of the Kestova dialect that PostgreSQL does not know; the server runs them.
+struct SessionCommand {
+    enum class Kind { Autocommit, Locale } kind;
+    std::string value;  // "on"/"off", or the locale name
+};
+
+std::optional<SessionCommand> parseSessionCommand(const std::string& statement);
+
+}  // namespace testserver

@@ -201,3 +201,20 @@ TEST_F(TestServerLogin, CancelFromAnotherThreadEndsARunningSleep)
     EXPECT_EQ(delivered, 1) << cancelError;
     PQclear(res);
 }
+
+// Needs the throwaway KDC too (scripts/kdc-up before scripts/testserver-up).
+TEST_F(TestServerLogin, KerberosAndGssApiLogIn)
+{
+    if (env("KESTOVA_KRB5_KEYTAB").empty() || env("KRB5CCNAME").empty())
+        GTEST_SKIP() << "no test KDC (eval \"$(scripts/kdc-up)\")";
+    for (const char* user : {"krb5_user", "gss_user"})
+    {
+        // The service principal is kestova/localhost; the socket goes to the test server's address.
+        ConnPtr conn(PQcreateConn("localhost", env("KESTOVA_TEST_PORT").c_str(), nullptr, nullptr, "kestova", user,
+                                  "", "disable"));
+        free(conn->hostaddr);
+        conn->hostaddr = strdup(env("KESTOVA_TEST_HOST").c_str());
+        PQsetKerberosHostName(conn.get(), "localhost");
+        EXPECT_EQ(PQloginConn(conn.get()), 1) << user << ": " << PQerrorMessage(conn.get());
+    }
+}

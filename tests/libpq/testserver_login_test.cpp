@@ -80,7 +80,7 @@ TEST_F(TestServerLogin, ExpiringPasswordIsAnnouncedAndLoginGoesOn)
 }
 
 // The change is typed on a pseudo-terminal in a child process; afterwards the
-// new password logs in.
+// new password logs in. The user is this test's own, so no other test sees the change.
 TEST_F(TestServerLogin, ExpiredPasswordIsChangedOnTheTerminal)
 {
     const std::string newPassword = "Changed-" + std::to_string(getpid());
@@ -92,7 +92,7 @@ TEST_F(TestServerLogin, ExpiredPasswordIsChangedOnTheTerminal)
     if (child == 0)
     {
         close(report[0]);
-        ConnPtr conn = connection("expired_user", env("KESTOVA_TEST_PASSWORD"));
+        ConnPtr conn = connection("expired_tty_user", env("KESTOVA_TEST_PASSWORD"));
         const std::string outcome = std::to_string(PQloginConn(conn.get())) + PQerrorMessage(conn.get());
         const bool written = write(report[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size());
         _exit(written ? 0 : 1);
@@ -106,8 +106,8 @@ TEST_F(TestServerLogin, ExpiredPasswordIsChangedOnTheTerminal)
         close(report[0]);
         close(master);
         // The server keeps a changed password for its lifetime.
-        if (outcome.find("authentication failed for user \"expired_user\"") != std::string::npos)
-            GTEST_SKIP() << "expired_user was already changed by an earlier run against this test server";
+        if (outcome.find("authentication failed for user \"expired_tty_user\"") != std::string::npos)
+            GTEST_SKIP() << "expired_tty_user was already changed by an earlier run against this test server";
         FAIL() << "no password prompt; login said: " << outcome << "\nterminal: " << screen;
     }
     ASSERT_GT(write(master, (newPassword + "\n").data(), newPassword.size() + 1), 0);
@@ -119,10 +119,10 @@ TEST_F(TestServerLogin, ExpiredPasswordIsChangedOnTheTerminal)
     close(report[0]);
     close(master);
     EXPECT_EQ(outcome, "1") << screen;
-    EXPECT_NE(screen.find("Changing password for expired_user"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Changing password for expired_tty_user"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Password changed."), std::string::npos) << screen;
 
-    ConnPtr again = connection("expired_user", newPassword);
+    ConnPtr again = connection("expired_tty_user", newPassword);
     EXPECT_EQ(PQloginConn(again.get()), 1) << PQerrorMessage(again.get());
 }
 

@@ -40,6 +40,7 @@ enum DiagState : int32_t {
     DIAG_STR_RIGHT_TRUNC_ERROR = 29,          // 22001
     DIAG_INDICATOR_VAR_REQUIRED = 30,         // 22002
     DIAG_NUMERIC_VAL_OUT_OF_RANGE = 31,       // 22003
+    // 32 is not assigned.
     DIAG_INVALID_DATETIME_FORMAT = 33,        // 22007
     DIAG_DATETIME_FIELD_OVERFLOW = 34,        // 22008
     DIAG_DIVISION_BY_ZERO = 35,               // 22012

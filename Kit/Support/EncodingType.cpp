@@ -2,7 +2,9 @@
 
 #include "ErrorException.h"
 
+#include <atomic>
 #include <mutex>
+#include <strings.h>
 #include <unicode/ucnv.h>
 
 namespace Kit {
@@ -10,6 +12,7 @@ namespace {
 
 std::mutex g_ansiMutex;
 std::string g_ansiEncodingName = "UTF-8";
+std::atomic<bool> g_ansiIsUtf8{true};
 
 } // namespace
 
@@ -50,6 +53,12 @@ void EncodingInfo::SetAnsiEncodingName(const std::string& name)
     ucnv_close(converter);
     std::lock_guard<std::mutex> lock(g_ansiMutex);
     g_ansiEncodingName = name;
+    g_ansiIsUtf8 = strcasecmp(name.c_str(), "UTF-8") == 0 || strcasecmp(name.c_str(), "UTF8") == 0;
+}
+
+bool EncodingInfo::IsAnsiUTF8()
+{
+    return g_ansiIsUtf8;
 }
 
 std::string EncodingInfo::GetAnsiEncodingName()

@@ -27,6 +27,8 @@ public:
     // Throws ErrorException (HY024) for a name ICU does not know.
     static void SetAnsiEncodingName(const std::string& name);
     static std::string GetAnsiEncodingName();
+    // True while the application's encoding is UTF-8, which is converted without ICU.
+    static bool IsAnsiUTF8();
 };
 
 } // namespace Kit

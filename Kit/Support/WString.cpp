@@ -154,6 +154,9 @@ bool Decode(const void* bytes, size_t length, EncodingType encoding, bool replac
         return DecodeUTF32(static_cast<const char32_t*>(bytes), length / 4, replace, out) &&
                EndsOnUnitBoundary(length % 4, replace, out);
     default:
+        if (EncodingInfo::IsAnsiUTF8()) {
+            return DecodeUTF8(static_cast<const char*>(bytes), length, replace, out);
+        }
         return DecodeAnsi(static_cast<const char*>(bytes), length, replace, out);
     }
 }
@@ -263,16 +266,22 @@ std::u32string WString::GetAsUTF32() const
 
 std::string WString::ToBytes(EncodingType encoding) const
 {
+    if (encoding == ENC_ANSI && EncodingInfo::IsAnsiUTF8()) {
+        encoding = ENC_UTF8;
+    }
     switch (encoding) {
     case ENC_UTF8: {
-        std::string out;
-        out.reserve(m_text.size() * 3);
-        for (char32_t c : GetAsUTF32()) {
-            char buffer[U8_MAX_LENGTH];
-            int32_t length = 0;
-            U8_APPEND_UNSAFE(buffer, length, c);
-            out.append(buffer, static_cast<size_t>(length));
+        std::string out(m_text.size() * 3, '\0');
+        size_t length = 0;
+        for (size_t i = 0; i < m_text.size();) {
+            UChar32 c;
+            U16_NEXT(m_text.data(), i, m_text.size(), c);
+            if (U_IS_SURROGATE(c)) {
+                c = REPLACEMENT_CHAR;
+            }
+            U8_APPEND_UNSAFE(out.data(), length, c);
         }
+        out.resize(length);
         return out;
     }
     case ENC_UTF16:

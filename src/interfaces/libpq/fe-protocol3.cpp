@@ -73,8 +73,7 @@ void applyPartialResultRule(pg_conn* conn)
     bool full = false;
     if (conn->clientType == CLIENT_TYPE_BUFFER_LIMITED)
     {
-        const int32_t limit = static_cast<int32_t>(static_cast<uint32_t>(conn->resultBufferLimit) + 65536u);
-        full = conn->resultBufferLimit > 0 && res->allocatedBytes >= static_cast<uint64_t>(static_cast<int64_t>(limit));
+        full = conn->resultBufferLimit > 0 && res->allocatedBytes >= pqResultBufferThreshold(conn);
     }
     else if (conn->clientType == CLIENT_TYPE_ROW_LIMITED)
     {

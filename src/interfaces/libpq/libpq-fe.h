@@ -80,6 +80,8 @@ void PQsetPreferredAddressFamily(pg_conn* conn, const char* family);
 void PQsetConnectionLoadBalancing(pg_conn* conn, int enabled);
 void PQsetCopyLocalDisabled(pg_conn* conn, int disabled);
 NoticeReceiverCallback PQsetNoticeReceiver(pg_conn* conn, NoticeReceiverCallback proc, void* arg);
+// Runs SET LOCALE TO on a ready connection; 0 on success, -1 otherwise.
+int PQsetClientLocale(pg_conn* conn, const char* locale);
 
 const char* PQhost(const pg_conn* conn);
 const char* PQport(const pg_conn* conn);

@@ -237,6 +237,11 @@ void SSLerrfree(char* buf);
 pg_conn* makeEmptyPGconn();
 // Frees everything the record owns, then the record.
 void freePGconn(pg_conn* conn);
+// Wipes a secret (a password) before freeing it; NULL ignored.
+void pqFreeSecret(char* secret);
+// Replaces *field by a copy of at most maxLength characters of value (NULL
+// when value is NULL or memory is short), freeing the old text.
+void pqReplaceString(char** field, const char* value, size_t maxLength = SIZE_MAX);
 
 // ---- fe-connect-options.cpp: options, their defaults and the option string ----
 
@@ -284,6 +289,10 @@ void pqSetClientOSUserName(pg_conn* conn);
 // ---- fe-conn-settings.cpp ----
 
 int addressFamilyPreferenceFromString(const char* family);
+// Bytes at which a row result of a buffer-limited connection turns partial:
+// the result buffer limit plus 64 KiB, formed in 64 bits so that a limit near
+// INT_MAX cannot wrap around to "never".
+uint64_t pqResultBufferThreshold(const pg_conn* conn);
 
 // ---- Result object (defined with pg_result) ----
 

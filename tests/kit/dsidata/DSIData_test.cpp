@@ -5,6 +5,7 @@
 #include "DSIResults.h"
 #include "DSISimpleRowCountResult.h"
 #include "SqlDataFactory.h"
+#include "UtilityFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,16 @@ TEST(Results, ListWalksItsResultsAndRowCountsMayBeUnknown)
     EXPECT_FALSE(results.Next());
     results.Reset();
     EXPECT_EQ(results.GetCurrentResult()->GetRowCount(), 7u);
+}
+
+TEST(Utilities, UtilityFactoryMakesTheKitsFactories)
+{
+    UtilityFactory utilities;
+    auto metadata = utilities.CreateSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(SQL_NUMERIC);
+    EXPECT_TRUE(metadata->IsExactNumericType());
+    EXPECT_EQ(metadata->GetPrecision(), 38);
+    EXPECT_TRUE(utilities.CreateSqlDataFactory()->CreateNewSqlData(metadata.get()));
+    EXPECT_TRUE(utilities.CreateSqlConverterFactory());
 }
 
 }  // namespace

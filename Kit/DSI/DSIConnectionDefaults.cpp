@@ -32,7 +32,7 @@ const PropertyDefault kDefaults[] = {
     {DSI_ALTER_TABLE, PropertyKind::UInt32, 0xF368},
     {DSI_BOOKMARK_PERSISTENCE, PropertyKind::UInt32, 0},
     {DSI_CATALOG_LOCATION, PropertyKind::UInt16, 1},
-    {DSI_CATALOG_NAME, PropertyKind::Text, "Y"},
+    {DSI_CATALOG_NAME_SUPPORT, PropertyKind::Text, "Y"},
     {DSI_CATALOG_NAME_SEPARATOR, PropertyKind::Text, "."},
     {DSI_CATALOG_TERM, PropertyKind::Text, "catalog"},
     {DSI_CATALOG_USAGE, PropertyKind::UInt32, 0x15},

@@ -18,7 +18,7 @@ void DSIPropertyUtilities::SetCatalogSupport(IConnection* connection, bool hasCa
 {
     const uint32_t usage = hasCatalogs ? SQL_CU_DML_STATEMENTS | SQL_CU_TABLE_DEFINITION | SQL_CU_PRIVILEGE_DEFINITION
                                        : 0;
-    connection->SetProperty(DSI_CATALOG_NAME, AttributeData::MakeNewWStringAttributeData(WString(hasCatalogs ? "Y" : "N")));
+    connection->SetProperty(DSI_CATALOG_NAME_SUPPORT, AttributeData::MakeNewWStringAttributeData(WString(hasCatalogs ? "Y" : "N")));
     connection->SetProperty(DSI_CATALOG_TERM,
                             AttributeData::MakeNewWStringAttributeData(WString(hasCatalogs ? "catalog" : "")));
     connection->SetProperty(DSI_CATALOG_USAGE, AttributeData::MakeNewUInt32AttributeData(usage));

@@ -264,6 +264,13 @@ MessageOutcome dispatchActive(pg_conn* conn, char id, int msgLength, int msgEnd)
         }
         return checked(getRowDescriptions(conn));
     case 'Z':
+        if (conn->result != NULL && conn->result->resultStatus == PGRES_FATAL_ERROR)
+        {
+            // An error found in this command's data goes out before the
+            // command ends, instead of staying behind unseen.
+            conn->asyncStatus = ASYNC_STATUS_READY;
+            return MESSAGE_LEAVE;
+        }
         if (getReadyForQuery(conn))
         {
             return MESSAGE_MALFORMED;

@@ -1,6 +1,6 @@
 #include "Bulkload/Bulkload.h"
 #include "Bulkload/Connection.h"
-#include "CopyLocalFiles.h"
+#include "CopyLocalDriver.h"
 #include "Errors/ClientException.h"
 #include "Errors/ServerException.h"
 #include "PeerConnection.h"
@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 
 using copylocaltest::Content;
 using copylocaltest::Exists;
@@ -61,68 +60,9 @@ Bytes WriteFileMsg(const std::string& name, const Bytes& data)
 Bytes CopyData(const Bytes& data) { return WireMessage('d').raw(data); }
 Bytes Bodiless(char type) { return WireMessage(type); }
 
-// The driver's side of a load from client files: each requested file goes
-// out as copy data, then the server's write-file messages are appended to
-// their files.
-void ServeFileLoad(Protocol::Connection& channel)
-{
-    int32_t length;
-    MessageType type = channel.recvMessage(length);
-    while (type != MessageType::EndofLoad)
-    {
-        Protocol::LoadNewFile request;
-        channel.readMessage(request, length);
-        Protocol::ByteBuffer buffer;
-        const std::string content = Content(request.fileName);
-        std::memcpy(buffer.getAppendPtr(content.size()), content.data(), content.size());
-        buffer.finishAppend(content.size());
-        channel.sendData(buffer);
-        channel.sendMessage(Protocol::EndOfBatch());
-        type = channel.recvMessage(length);
-        while (type != MessageType::EndofBatch)
-        {
-            Protocol::WriteFile answer;
-            channel.readMessage(answer, length);
-            std::ofstream(answer.fileName, std::ios::binary | std::ios::app)
-                .write(reinterpret_cast<const char*>(answer.data.read(answer.data.getAvailable())),
-                       static_cast<std::streamsize>(answer.data.length));
-            type = channel.recvMessage(length);
-        }
-        channel.finishMessage(MessageType::EndofBatch, length);
-        type = channel.recvMessage(length);
-    }
-    channel.finishMessage(MessageType::EndofLoad, length);
-}
-
-// Runs a whole load of the statement; returns the final result's tag, or the
-// text of the exception that ended the load (ServerException results freed).
 std::string RunLoad(CopyConnection& c, const std::string& statement)
 {
-    Result load(PQexec(c.conn, statement.c_str()));
-    if (PQresultStatus(load) != PGRES_COPY_MESSAGE)
-    {
-        return std::string("no load: ") + PQresultErrorMessage(load);
-    }
-    Protocol::Connection channel(c.conn, load, statement);
-    try
-    {
-        Protocol::VerifyLoadFiles request;
-        channel.readMessage(request, PQmsglength(load));
-        channel.sendMessage(Protocol::Bulkload::verifyFiles(request));
-        ServeFileLoad(channel);
-        EXPECT_EQ(channel.waitForResult(), load.res);
-        return std::string(PQcmdStatus(load)) + " " + PQgetvalue(load, 0, 0);
-    }
-    catch (const ClientException& e)
-    {
-        return e.message;
-    }
-    catch (const ServerException& e)
-    {
-        const std::string text = e.getMessage();
-        PQclear(e.result);
-        return text;
-    }
+    return copylocaltest::RunLoad(c.conn, statement, false);
 }
 } // namespace
 

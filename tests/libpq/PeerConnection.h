@@ -8,6 +8,7 @@
 #include "libpq-int.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,10 +42,13 @@ struct PeerConnection
         conn->inputBuffer = static_cast<char*>(std::malloc(16384));
         conn->outputBuffer = static_cast<char*>(std::malloc(16384));
         conn->socket = peer.releaseClientSocket();
+        // As on a real connection: the library waits with poll, never in recv.
+        fcntl(conn->socket, F_SETFL, O_NONBLOCK);
         conn->status = CONN_PHASE_OK;
         conn->asyncStatus = ASYNC_STATUS_IDLE;
         conn->errorVerbosity = 1;
         conn->resultBufferLimit = 131072;
+        conn->rowLimit = UINT64_MAX;
         conn->protocolVersion = protocolVersion;
         conn->noticeHooks.noticeReceiver = RecordNotice;
         conn->noticeHooks.noticeReceiverArg = &notices;
@@ -85,8 +89,21 @@ struct Result
     pg_result* res;
     explicit Result(pg_result* r = NULL) : res(r) {}
     ~Result() { PQclear(res); }
+    Result(Result&& other) noexcept : res(other.res) { other.res = NULL; }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
+    // Takes the pointer back, as a caller that lends a partial result does.
+    pg_result* release()
+    {
+        pg_result* r = res;
+        res = NULL;
+        return r;
+    }
+    void reset(pg_result* r)
+    {
+        PQclear(res);
+        res = r;
+    }
     pg_result* operator->() const { return res; }
     operator pg_result*() const { return res; }
 };
@@ -155,6 +172,13 @@ inline Bytes ErrorResponse(const std::string& code, const std::string& message, 
 }
 
 inline Bytes Query(const std::string& text) { return WireMessage('Q').str(text); }
+
+// Runs `query` with PQexec against a peer that answers with `response`.
+inline Result Exec(PeerConnection& pc, const std::string& query, const Bytes& response)
+{
+    pc.peer.expect(Query(query)).send(response);
+    return Result(PQexec(pc.conn, query.c_str()));
+}
 inline Bytes Sync() { return WireMessage('S'); }
 
 } // namespace libpqtest

@@ -35,6 +35,11 @@ private:
     int32_t m_lengthOverride = 0;
 };
 
+// Messages concatenate into the byte stream that carries them.
+inline Bytes operator+(const WireMessage& a, const WireMessage& b) { return a.bytes() + b.bytes(); }
+inline Bytes operator+(const WireMessage& a, const Bytes& b) { return a.bytes() + b; }
+inline Bytes operator+(const Bytes& a, const WireMessage& b) { return a + b.bytes(); }
+
 // Printable rendering of bytes for failure messages: printable ASCII as is, the rest as \xNN.
 std::string Printable(const Bytes& bytes);
 

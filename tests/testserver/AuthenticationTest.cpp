@@ -96,6 +96,7 @@ TEST_F(Authentication, OfferedProtocolVersionAboveTheServersIsCappedAndALowerOne
     }
 }
 
+// Changes the password for good: it needs the fresh servers that scripts/test starts for each run.
 TEST_F(Authentication, ExpiredPasswordIsChangedThenAccepted) {
     RawClient client;
     ASSERT_TRUE(client.connect(env.host, env.port));

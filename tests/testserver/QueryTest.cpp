@@ -297,3 +297,21 @@ TEST_F(Queries, SlowServerStillAnswersAndSendsOneMalformedMessage) {
     auto second = query(client, "SELECT 2");
     EXPECT_EQ("TDCZ", typesOf(second));
 }
+
+TEST_F(Queries, TableColumnsCarryTheirTableNullabilityAndIdentity) {
+    RawClient client;
+    connectTrusted(client);
+    query(client, "CREATE TEMP TABLE described (id int GENERATED ALWAYS AS IDENTITY, name text NOT NULL, note text)");
+    auto messages = query(client, "SELECT id, name, note, name || note AS joined FROM described");
+    ASSERT_EQ("TCZ", typesOf(messages));
+    auto columns = parseRowDescription(messages[0].body);
+    ASSERT_EQ(4u, columns.size());
+    EXPECT_EQ("described", columns[0].table);
+    EXPECT_EQ(0, columns[0].schema.rfind("pg_temp", 0));
+    EXPECT_EQ(1, columns[0].identity);
+    EXPECT_EQ(0, columns[1].nullable);
+    EXPECT_EQ(0, columns[1].identity);
+    EXPECT_EQ(1, columns[2].nullable);
+    EXPECT_TRUE(columns[3].table.empty());
+    EXPECT_EQ(1, columns[3].nullable);
+}

@@ -260,15 +260,15 @@ std::vector<Column> parseRowDescription(const std::string& body) {
         Column column;
         column.name = reader.str();
         if (reader.int64() != 0) {
-            reader.str();
-            reader.str();
+            column.schema = reader.str();
+            column.table = reader.str();
         }
         reader.int16();  // column number
         if (reader.byte() != 0) throw std::runtime_error("type OID given as a table index");
         column.typeOid = static_cast<uint32_t>(reader.int32());
         reader.int16();  // type length
         column.nullable = reader.int16();
-        reader.int16();  // identity
+        column.identity = reader.int16();
         column.typmod = reader.int32();
         reader.int16();  // format
         columns.push_back(column);

@@ -106,6 +106,9 @@ struct Column {
     uint32_t typeOid;
     int32_t typmod;
     int16_t nullable;
+    int16_t identity;
+    std::string schema;  // empty when the column comes from no table
+    std::string table;
 };
 std::vector<Column> parseRowDescription(const std::string& body);
 // Parameter type OIDs of a parameter description above protocol 3.3.

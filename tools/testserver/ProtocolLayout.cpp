@@ -87,12 +87,14 @@ std::string ProtocolLayout::rowDescription(const std::vector<ColumnInfo>& column
             message.int32(type.typmod).int16(0);
             continue;
         }
-        message.int64(0);  // no table OID, so no schema and table names follow
+        bool fromTable = column.tableOid != 0 && !column.tableName.empty();
+        message.int64(fromTable ? column.tableOid : 0);
+        if (fromTable) message.str(column.schemaName).str(column.tableName);
         message.int16(column.columnNumber);
         appendTypeOid(message, type.oid);
         message.int16(column.typeLength);
-        message.int16(1);  // nullable: PostgreSQL does not tell
-        if (version_ > 0x30001) message.int16(0);  // identity
+        message.int16(column.notNull ? 0 : 1);
+        if (version_ > 0x30001) message.int16(column.identity ? 1 : 0);
         message.int32(type.typmod).int16(0);
     }
     return message.finish();

@@ -18,6 +18,11 @@ struct ColumnInfo {
     int16_t typeLength = -1;
     int16_t columnNumber = 0;
     uint32_t tableOid = 0;
+    // Filled from the catalog for columns of tables: without names the client gets no table.
+    std::string schemaName;
+    std::string tableName;
+    bool notNull = false;
+    bool identity = false;
 };
 
 // The single column of the row that answers a statement changing rows.

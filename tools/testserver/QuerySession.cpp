@@ -164,6 +164,7 @@ void QuerySession::parse(const std::string& body) {
     if (!name.empty() && statements_.count(name))
         throw serverError("42P05", "prepared statement \"" + name + "\" already exists");
     auto statement = makeStatement(query, types);
+    discardStatement(name);  // the unnamed statement is replaced
     // Preparing is the step that refuses a COPY LOCAL; the unnamed statement only describes
     // the text, which then runs as a simple query.
     if (!name.empty()) {
@@ -206,7 +207,7 @@ void QuerySession::ensurePrepared(Statement& statement) {
     statement.backendName = name;
     statement.paramTypes.clear();
     for (int i = 0; i < PQnparams(description.get()); ++i) statement.paramTypes.push_back(PQparamtype(description.get(), i));
-    statement.columns = withDeclaredTypes(columnsOf(description.get()));
+    statement.columns = withOrigins(columnsOf(description.get()));
 }
 
 std::shared_ptr<QuerySession::Statement> QuerySession::findStatement(const std::string& name) {
@@ -221,11 +222,17 @@ std::vector<ColumnInfo> QuerySession::describedColumns(const Statement& statemen
     return statement.columns;
 }
 
-std::vector<ColumnInfo> QuerySession::withDeclaredTypes(std::vector<ColumnInfo> columns) {
+std::vector<ColumnInfo> QuerySession::withOrigins(std::vector<ColumnInfo> columns) {
     for (auto& column : columns) {
-        if (column.tableOid == 0 || column.pgType != kPgBytea) continue;
-        uint32_t declared = context_.types.declaredType(column.tableOid, column.columnNumber);
-        if (context_.types.domains().count(declared)) column.pgType = declared;
+        if (column.tableOid == 0) continue;
+        std::optional<ColumnOrigin> origin = context_.catalog.columnOrigin(column.tableOid, column.columnNumber);
+        if (!origin) continue;
+        column.schemaName = origin->schema;
+        column.tableName = origin->table;
+        column.notNull = origin->notNull;
+        column.identity = origin->identity;
+        if (column.pgType == kPgBytea && context_.catalog.domains().count(origin->declaredType))
+            column.pgType = origin->declaredType;
     }
     return columns;
 }
@@ -323,15 +330,19 @@ void QuerySession::close(const std::string& body) {
     if (kind == 'P') {
         portals_.erase(name);
     } else {
-        auto it = statements_.find(name);
-        if (it != statements_.end()) {
-            if (!it->second->backendName.empty()) backend_.exec("DEALLOCATE " + it->second->backendName);
-            statements_.erase(it);
-        }
+        discardStatement(name);
     }
     // Closing an unknown name is no error. The answer waits in the output buffer, so it reaches
     // the client together with the next command's answers and never while the client is idle.
     channel_.sendQueued(ProtocolLayout::empty('3'));
+}
+
+void QuerySession::discardStatement(const std::string& name) {
+    auto it = statements_.find(name);
+    if (it == statements_.end()) return;
+    // In a failed transaction this is refused too; the plan then lives until the session ends.
+    if (!it->second->backendName.empty()) backend_.exec("DEALLOCATE " + it->second->backendName);
+    statements_.erase(it);
 }
 
 void QuerySession::clientError(const std::string& body) {
@@ -371,7 +382,7 @@ bool QuerySession::streamResults(bool sendRowDescription) {
     bool ok = true;
     bool described = false;
     auto rowDescription = [this](const PGresult* result) {
-        return layout_.rowDescription(withDeclaredTypes(columnsOf(result)));
+        return layout_.rowDescription(withOrigins(columnsOf(result)));
     };
     while (PGresult* raw = PQgetResult(conn)) {
         ResultPtr result(raw);

@@ -61,14 +61,16 @@ private:
     void execute(const std::string& body);
     void close(const std::string& body);
     void clientError(const std::string& body);
+    void discardStatement(const std::string& name);
 
     std::shared_ptr<Statement> makeStatement(const std::string& text, const std::vector<uint32_t>& clientTypes);
     void ensurePrepared(Statement& statement);
     std::shared_ptr<Statement> findStatement(const std::string& name);
     std::vector<ColumnInfo> describedColumns(const Statement& statement) const;
     bool runsOnBackend(const Statement& statement) const;
-    // Replaces the base type of table columns declared with a Kestova domain by the domain.
-    std::vector<ColumnInfo> withDeclaredTypes(std::vector<ColumnInfo> columns);
+    // Adds what the catalog knows of table columns: their table, NOT NULL, identity, and a
+    // Kestova domain in place of its base type.
+    std::vector<ColumnInfo> withOrigins(std::vector<ColumnInfo> columns);
 
     void applySessionCommand(const SessionCommand& command);
     void beginImplicitTransaction(const std::string& tag);

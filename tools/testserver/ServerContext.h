@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "BackendTypes.h"
+#include "BackendCatalog.h"
 #include "MessageLog.h"
 #include "ServerOptions.h"
 #include "SessionRegistry.h"
@@ -13,13 +13,13 @@ namespace testserver {
 // What every session of one server shares.
 struct ServerContext {
     explicit ServerContext(const ServerOptions& opts)
-        : options(opts), users(opts.users), log(opts.messageLog), types(opts.backendConninfo) {}
+        : options(opts), users(opts.users), log(opts.messageLog), catalog(opts.backendConninfo) {}
 
     const ServerOptions options;
     UserStore users;
     MessageLog log;
     SessionRegistry sessions;
-    BackendTypes types;
+    BackendCatalog catalog;
     std::atomic<int32_t> nextSessionId{1000};
 };
 

@@ -71,7 +71,7 @@ void serve(ServerContext& context, ClientChannel& channel, int32_t pid) {
 
     channel.send(MessageBuilder('R').int32(auth_code::Ok).finish());
     sendSessionStart(context, channel, backend, version, user, pid, key);
-    QuerySession queries(context, channel, backend, pid, ProtocolLayout(version, &context.types.domains()));
+    QuerySession queries(context, channel, backend, pid, ProtocolLayout(version, &context.catalog.domains()));
     queries.sendReady();
     queries.run();
 }

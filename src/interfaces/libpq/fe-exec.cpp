@@ -216,6 +216,13 @@ pg_result* PQexecFinish(pg_conn* conn)
                 res = last;
                 printfPQExpBuffer(&conn->errorMessage, "%s", PQresultErrorMessage(last));
             }
+            else if (last->resultStatus == PGRES_FATAL_ERROR && !returnsAtOnce(conn, res))
+            {
+                // What the server sends after an error the client found in the
+                // command's data must not turn the command into a success.
+                PQclear(res);
+                res = last;
+            }
             else
             {
                 PQclear(last);

@@ -73,8 +73,7 @@ void applyPartialResultRule(pg_conn* conn)
     bool full = false;
     if (conn->clientType == CLIENT_TYPE_BUFFER_LIMITED)
     {
-        const int32_t limit = static_cast<int32_t>(static_cast<uint32_t>(conn->resultBufferLimit) + 65536u);
-        full = conn->resultBufferLimit > 0 && res->allocatedBytes >= static_cast<uint64_t>(static_cast<int64_t>(limit));
+        full = conn->resultBufferLimit > 0 && res->allocatedBytes >= pqResultBufferThreshold(conn);
     }
     else if (conn->clientType == CLIENT_TYPE_ROW_LIMITED)
     {
@@ -265,6 +264,13 @@ MessageOutcome dispatchActive(pg_conn* conn, char id, int msgLength, int msgEnd)
         }
         return checked(getRowDescriptions(conn));
     case 'Z':
+        if (conn->result != NULL && conn->result->resultStatus == PGRES_FATAL_ERROR)
+        {
+            // An error found in this command's data goes out before the
+            // command ends, instead of staying behind unseen.
+            conn->asyncStatus = ASYNC_STATUS_READY;
+            return MESSAGE_LEAVE;
+        }
         if (getReadyForQuery(conn))
         {
             return MESSAGE_MALFORMED;

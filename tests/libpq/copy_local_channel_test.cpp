@@ -262,7 +262,7 @@ TEST(CopyLocalChannel, DisabledCopyLocalStopsBeforeAnyFileIsTouched)
     const std::string statement = "COPY t FROM LOCAL '" + input + "' EXCEPTIONS '" + exceptions +
                                   "' REJECTED DATA '" + rejected + "'";
     CopyConnection c;
-    c.conn->copyLocalDisabled = 1;
+    PQsetCopyLocalDisabled(c.conn, 1);
     c.peer.expect(Query(statement)).send(CountColumn() + VerifyRequest({input}, exceptions, rejected));
 
     EXPECT_EQ(RunLoad(c, statement), "Copy local has been disabled on this connection");

@@ -1,5 +1,6 @@
 #include "Authenticator.h"
 
+#include "KerberosLogin.h"
 #include "PasswordForms.h"
 #include "ProtocolLayout.h"
 #include "WireMessage.h"
@@ -66,6 +67,8 @@ bool checkPassword(ServerContext& context, ClientChannel& channel, int session, 
             std::string answer = readAnswer(context, channel, session, 'p');
             return !user.sha512Inner.empty() && secretsEqual(answer, sha512Form(user.sha512Inner, salt));
         }
+        case AuthMethod::Kerberos5: return acceptKerberos5Login(channel, user.principal);
+        case AuthMethod::Gss: return acceptGssLogin(channel, user.principal);
     }
     return false;
 }

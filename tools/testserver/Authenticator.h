@@ -10,9 +10,12 @@ namespace testserver {
 // Authentication request codes the server sends.
 namespace auth_code {
 constexpr int32_t Ok = 0;
+constexpr int32_t Kerberos5 = 2;
 constexpr int32_t Cleartext = 3;
 constexpr int32_t Crypt = 4;
 constexpr int32_t Md5 = 5;
+constexpr int32_t Gss = 7;
+constexpr int32_t GssContinue = 8;
 constexpr int32_t PasswordExpired = 9;
 constexpr int32_t PasswordChanged = 10;
 constexpr int32_t PasswordExpiresSoon = 11;

@@ -36,6 +36,8 @@ public:
     void sendDataRow(const std::string& message);
     void sendRawBytes(const std::string& bytes);
     void flush();
+    // The socket, for exchanges a library runs on it directly (Kerberos 5).
+    int fd() const { return fd_; }
 
     // Sends one malformed message, once per session, when that fault is on.
     void maybeSendMalformed();

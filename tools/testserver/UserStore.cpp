@@ -15,6 +15,8 @@ AuthMethod parseMethod(const std::string& text) {
     if (text == "crypt") return AuthMethod::Crypt;
     if (text == "md5") return AuthMethod::Md5;
     if (text == "sha512") return AuthMethod::Sha512;
+    if (text == "krb5") return AuthMethod::Kerberos5;
+    if (text == "gss") return AuthMethod::Gss;
     throw std::invalid_argument("unknown authentication method \"" + text + "\"");
 }
 
@@ -53,6 +55,7 @@ UserCredentials credentialsOf(const UserEntry& user) {
     if (user.method == AuthMethod::Password || user.method == AuthMethod::Crypt) c.clearPassword = user.password;
     if (user.method == AuthMethod::Md5) c.md5Inner = md5Hex(user.password + user.name);
     if (user.method == AuthMethod::Sha512) c.sha512Inner = sha512Hex(user.password + c.salt);
+    if (user.method == AuthMethod::Kerberos5 || user.method == AuthMethod::Gss) c.principal = user.password;
     return c;
 }
 

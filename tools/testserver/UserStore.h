@@ -8,7 +8,7 @@
 
 namespace testserver {
 
-enum class AuthMethod { Trust, Password, Crypt, Md5, Sha512 };
+enum class AuthMethod { Trust, Password, Crypt, Md5, Sha512, Kerberos5, Gss };
 
 // One user as configured: the password arrives in clear and is turned into what the method needs.
 struct UserEntry {
@@ -28,11 +28,13 @@ struct UserCredentials {
     std::string md5Inner;       // hex MD5(password || user name)
     std::string sha512Inner;    // hex SHA-512(password || salt)
     std::string salt;
+    std::string principal;      // Kerberos methods: the client principal's short name
     bool expired = false;
     bool expiring = false;
 };
 
-// "NAME:METHOD[:PASSWORD[:FLAG...]]".
+// "NAME:METHOD[:PASSWORD[:FLAG...]]". For the methods krb5 and gss the password
+// is the client principal's short name the login must prove.
 UserEntry parseUserSpec(const std::string& spec);
 // Lines "NAME METHOD [PASSWORD] [FLAG...]"; blank lines and lines starting with '#' are skipped.
 std::vector<UserEntry> loadUsersFile(const std::string& path);

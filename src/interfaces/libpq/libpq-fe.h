@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/socket.h>
 
 #include "pqexpbuffer.h"
 
@@ -90,6 +91,39 @@ const char* PQparameterStatus(const pg_conn* conn, const char* paramName);
 const char* PQerrorMessage(const pg_conn* conn);
 int PQconnectionLoadBalancingEnabled(const pg_conn* conn);
 int PQconnectionLoadBalancingAttempted(const pg_conn* conn);
+
+// ---- Connecting, closing and cancelling ----
+
+// What PQconnectPoll needs next.
+enum PollingStatus
+{
+    POLLING_FAILED = 0,
+    POLLING_READING = 1,  // call again once the socket is readable
+    POLLING_WRITING = 2,  // call again once the socket is writable
+    POLLING_OK = 3
+};
+
+// Everything a cancel request needs, copied from the connection so that any
+// thread may use it while the connection is busy.
+struct pg_cancel_handle
+{
+    sockaddr_storage serverAddress;
+    uint32_t serverAddressLength;
+    int32_t backendPid;
+    int32_t cancelKey;
+    pg_conn* conn;  // the connection it was made from; not used by the cancel
+};
+
+// 1 when the session is ready, else 0 with the reason in PQerrorMessage.
+int PQloginConn(pg_conn* conn);
+PollingStatus PQconnectPoll(pg_conn* conn);
+// Closes and frees the connection; must be called for every connection.
+void PQfinish(pg_conn* conn);
+
+pg_cancel_handle* PQgetCancel(pg_conn* conn);
+// 1 when the cancel request was delivered, else 0 with the reason in errbuf.
+int PQcancel(pg_cancel_handle* cancel, char* errbuf, int errbufsize);
+void PQfreeCancel(pg_cancel_handle* cancel);
 
 // ---- Results (defined with pg_result) ----
 

@@ -177,6 +177,11 @@ struct pg_conn
     // and whether the rows of an abandoned part are being read and dropped.
     pg_result* outstandingPart;
     uint8_t discardRows;
+
+    // ---- Connection state machine and authentication ----
+    // End (exclusive, in inputBuffer) of the authentication request being
+    // answered; its fields are never read past it.
+    int authRequestEnd;
 };
 
 // ---- fe-misc.cpp: message fields, buffers, socket transfer and waiting ----
@@ -425,6 +430,52 @@ pg_result* PQexecFinishFirst(pg_conn* conn);
 
 // A new copy of the effective user's login name, or NULL.
 char* fe_getauthname(PQExpBuffer errorMessage);
+
+// ---- Connection state machine: fe-connect.cpp, fe-connect-poll.cpp,
+// fe-connect-auth.cpp, fe-startup-packet.cpp, fe-close.cpp ----
+
+// Protocol versions, major * 65536 + minor.
+const uint32_t PG_PROTOCOL_3_1 = 196609;
+const uint32_t PG_PROTOCOL_3_4 = 196612;
+const uint32_t PG_PROTOCOL_3_5 = 196613;
+const uint32_t PG_PROTOCOL_3_6 = 196614;
+
+int connectDBStart(pg_conn* conn);
+int connectDBComplete(pg_conn* conn);
+int connectDBReStart(pg_conn* conn, int port, const char* host);
+int pqPacketSend(pg_conn* conn, char packType, const void* buf, size_t bufLen);
+char* pqBuildStartupPacket3(pg_conn* conn, int* packetlen, const EnvironmentOptionRow* options);
+int build_startup_packet(const pg_conn* conn, char* packet, const EnvironmentOptionRow* options);
+bool connectNoDelay(pg_conn* conn);
+void connectFailureMessage(pg_conn* conn, int errorNumber);
+bool isAuthRejected(const pg_conn* conn);
+int getaddrinfo_all(const char* hostname, const char* servname, const addrinfo* hintp, addrinfo** result);
+void freeaddrinfo_all(int hintFamily, addrinfo* ai);
+void closePGconn(pg_conn* conn);
+// Closes TLS and the socket of a failed or abandoned attempt, forgets its
+// buffered bytes and pending result.
+void pqDropServerSocket(pg_conn* conn);
+
+// While alive, the input getters see the buffer only up to `end`, so that the
+// fields of one message are never read from the next.
+struct RequestBounds
+{
+    RequestBounds(pg_conn* conn, int end);
+    ~RequestBounds();
+    RequestBounds(const RequestBounds&) = delete;
+    RequestBounds& operator=(const RequestBounds&) = delete;
+
+private:
+    pg_conn* m_conn;
+    int m_savedEnd;
+};
+
+// ---- TLS handshake (fe-secure-handshake.cpp) ----
+
+// Prepares a TLS session on the connected socket; -1 with the reason in errorMessage.
+int pqsecure_initialize(pg_conn* conn);
+// One step of the TLS handshake.
+PollingStatus pqsecure_open_client(pg_conn* conn);
 
 // ---- fe-notice-hooks.cpp ----
 

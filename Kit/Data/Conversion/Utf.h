@@ -1,0 +1,29 @@
+#pragma once
+// Unicode transcoding between the UTF-8 text of SQL values and the wide code
+// units of application buffers (UTF-16 or UTF-32, host byte order). Ill-formed
+// input becomes U+FFFD, so one bad byte never loses the rest of a value.
+
+#include "EncodingType.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Kit {
+
+constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// Decodes the character at text[pos] and advances pos past it.
+char32_t DecodeUtf8(const char* text, std::size_t length, std::size_t& pos);
+// Writes the UTF-8 form of c (1 to 4 bytes) and returns its length.
+std::size_t EncodeUtf8(char32_t c, char* out);
+
+// Code units of c in a wide encoding (UTF-16: 1 or 2; UTF-32: 1).
+std::size_t WideUnitsOf(char32_t c, EncodingType encoding);
+// Writes c as code units at out and returns the units written.
+std::size_t EncodeWide(char32_t c, EncodingType encoding, char* out);
+// Decodes the character at unit index pos of units code units and advances pos.
+char32_t DecodeWide(const char* data, std::size_t units, EncodingType encoding, std::size_t& pos);
+
+std::size_t CodeUnitSize(EncodingType encoding);
+
+}  // namespace Kit

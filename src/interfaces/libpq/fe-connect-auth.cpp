@@ -1,0 +1,242 @@
+#include "fe-auth.h"
+#include "fe-connect-phases.h"
+#include "libpq-int.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const int kMaxAuthRequestLength = 2000;
+const int kMaxErrorLength = 30000;
+const int kMaxUserSaltLength = 64;
+
+const char kUnexpectedRequest[] = "expected authentication request from server, but received %c\n";
+
+int rejectMalformedRequest(pg_conn* conn, int areq)
+{
+    printfPQExpBuffer(&conn->errorMessage,
+                      "received invalid authentication request from server: its length does not match request "
+                      "code %d\n",
+                      areq);
+    return pqConnectFailed(conn);
+}
+
+// Reads the salts or token of request areq into the connection. The getters
+// are bounded by the request's end, so a short field is an error, not a wait.
+bool readRequestFields(pg_conn* conn, int areq, int* failure)
+{
+    switch (areq)
+    {
+    case AUTH_REQ_MD5:
+    case AUTH_REQ_MD5_ALT:
+    case AUTH_REQ_SHA512:
+    case AUTH_REQ_SHA512_ALT:
+    {
+        int saltLength = 0;
+        if (pqGetnchar(conn->md5Salt, sizeof conn->md5Salt, conn) || pqGetInt(&saltLength, 4, conn))
+            return false;
+        if (saltLength < 1 || saltLength > kMaxUserSaltLength)
+        {
+            printfPQExpBuffer(&conn->errorMessage, "Received invalid user salt size (%i) from server\n", saltLength);
+            *failure = 1;
+            return false;
+        }
+        conn->userSaltLength = saltLength;
+        return pqGetnchar(conn->userSalt, saltLength, conn) == 0;
+    }
+    case AUTH_REQ_CRYPT:
+        return pqGetnchar(conn->cryptSalt, sizeof conn->cryptSalt, conn) == 0;
+    case AUTH_REQ_GSS_CONT:
+    {
+        const size_t tokenLength = static_cast<size_t>(conn->inputEnd - conn->inputCursor);
+        if (conn->gssInputToken.length != tokenLength || !conn->gssInputToken.value)
+        {
+            free(conn->gssInputToken.value);
+            conn->gssInputToken.length = 0;
+            conn->gssInputToken.value = malloc(tokenLength > 0 ? tokenLength : 1);
+            if (!conn->gssInputToken.value)
+            {
+                printfPQExpBuffer(&conn->errorMessage, "out of memory allocating GSSAPI buffer (%i)\n",
+                                  static_cast<int>(tokenLength));
+                *failure = 1;
+                return false;
+            }
+            conn->gssInputToken.length = tokenLength;
+        }
+        return pqGetnchar(conn->gssInputToken.value, tokenLength, conn) == 0;
+    }
+    default:
+        return true;
+    }
+}
+
+// The server refused the login; retries once with the other TLS choice when
+// the sslmode allows it, otherwise fails with the server's text.
+int handleLoginError(pg_conn* conn, int messageEnd)
+{
+    int parsed;
+    {
+        RequestBounds bounds(conn, messageEnd);
+        parsed = pqGetErrorNotice3(conn, true);
+    }
+    if (parsed != 0)
+    {
+        printfPQExpBuffer(&conn->errorMessage, "received invalid error message from server during authentication\n");
+        return pqConnectFailed(conn);
+    }
+    conn->inputStart = messageEnd;
+    conn->inputCursor = messageEnd;
+    if (!isAuthRejected(conn))
+        conn->allowSslTry = 0;
+    const char mode = conn->sslmode ? conn->sslmode[0] : 'p';
+    const bool retryWithTls = mode == 'a' && !conn->ssl && conn->allowSslTry && conn->waitSslTry;
+    const bool retryWithoutTls = mode == 'p' && conn->ssl && conn->allowSslTry && !conn->waitSslTry;
+    if (retryWithTls)
+        conn->waitSslTry = 0;
+    else if (retryWithoutTls)
+        conn->allowSslTry = 0;
+    else
+        return pqConnectFailed(conn);
+    pqDropServerSocket(conn);
+    conn->status = CONN_PHASE_NEXT_ADDRESS;
+    return PHASE_CONTINUE;
+}
+
+// An error too long to be a protocol message comes from an old server as plain text.
+int handlePlainTextError(pg_conn* conn, int messageStart)
+{
+    conn->inputCursor = messageStart + 1;
+    if (pqGets(&conn->errorMessage, conn))
+        return POLLING_READING;
+    conn->inputStart = conn->inputCursor;
+    appendPQExpBufferChar(&conn->errorMessage, '\n');
+    return pqConnectFailed(conn);
+}
+
+int answerRequest(pg_conn* conn, int messageEnd)
+{
+    int areq = 0;
+    int failure = 0;
+    {
+        RequestBounds bounds(conn, messageEnd);
+        if (pqGetInt(&areq, 4, conn))
+            return rejectMalformedRequest(conn, areq);
+        if (!readRequestFields(conn, areq, &failure))
+            return failure ? pqConnectFailed(conn) : rejectMalformedRequest(conn, areq);
+        if (areq != AUTH_REQ_CHANGE_PASSWORD && conn->inputCursor != messageEnd)
+            return rejectMalformedRequest(conn, areq);
+    }
+    conn->inputStart = conn->inputCursor;
+    conn->authRequestEnd = messageEnd;
+    if (fe_sendauth(areq, conn, conn->host, conn->password, &conn->errorMessage) != 0)
+        return pqConnectFailed(conn);
+    if (pqFlush(conn))
+        return pqConnectFailed(conn);
+    if (areq == AUTH_REQ_OK)
+    {
+        conn->status = CONN_PHASE_AUTHENTICATED;
+        conn->asyncStatus = ASYNC_STATUS_BUSY;
+    }
+    return PHASE_CONTINUE;
+}
+
+// Skips a notice once it is complete; POLLING_READING until then.
+int skipNotice(pg_conn* conn, int messageStart)
+{
+    int length = 0;
+    if (pqGetInt(&length, 4, conn))
+        return POLLING_READING;
+    if (length < 4)
+    {
+        printfPQExpBuffer(&conn->errorMessage, kUnexpectedRequest, 'N');
+        return pqConnectFailed(conn);
+    }
+    const int messageEnd = messageStart + 1 + length;
+    if (conn->inputEnd < messageEnd)
+        return pqCheckInBufferSpace(messageEnd, conn) ? pqConnectFailed(conn) : POLLING_READING;
+    conn->inputCursor = messageEnd;
+    conn->inputStart = messageEnd;
+    return PHASE_CONTINUE;
+}
+
+// One message of the exchange, from inputStart.
+int pollOneMessage(pg_conn* conn)
+{
+    const int messageStart = conn->inputStart;
+    conn->inputCursor = messageStart;
+    char type;
+    if (pqGetc(&type, conn))
+        return POLLING_READING;
+    if (type == 'N')
+        return skipNotice(conn, messageStart);
+    if (type != 'R' && type != 'E')
+    {
+        printfPQExpBuffer(&conn->errorMessage, kUnexpectedRequest, type);
+        return pqConnectFailed(conn);
+    }
+    int length = 0;
+    if (pqGetInt(&length, 4, conn))
+        return POLLING_READING;
+    if (type == 'R' && (length < 8 || length > kMaxAuthRequestLength))
+    {
+        printfPQExpBuffer(&conn->errorMessage, kUnexpectedRequest, type);
+        return pqConnectFailed(conn);
+    }
+    if (type == 'E' && (length < 8 || length > kMaxErrorLength))
+        return handlePlainTextError(conn, messageStart);
+
+    const int messageEnd = messageStart + 1 + length;
+    if (conn->inputEnd < messageEnd)
+        return pqCheckInBufferSpace(messageEnd, conn) ? pqConnectFailed(conn) : POLLING_READING;
+    if (type == 'E')
+        return handleLoginError(conn, messageEnd);
+    return answerRequest(conn, messageEnd);
+}
+} // namespace
+
+bool isAuthRejected(const pg_conn* conn)
+{
+    const char* text = conn->errorMessage.data;
+    if (!text)
+        return false;
+    char* lower = strdup(text);
+    if (!lower)
+        return false;
+    for (char* p = lower; *p; ++p)
+        *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
+    const bool rejected = strstr(lower, "fatal") && strstr(lower, "authentication") && strstr(lower, "failed");
+    free(lower);
+    return rejected;
+}
+
+int pqPollAuthentication(pg_conn* conn)
+{
+    int result;
+    do
+        result = pollOneMessage(conn);
+    while (result == PHASE_CONTINUE && conn->status == CONN_PHASE_STARTUP_SENT);
+    return result;
+}
+
+int pqPollReady(pg_conn* conn)
+{
+    if (PQisBusy(conn))
+        return POLLING_READING;
+    pg_result* res = PQgetResult(conn);
+    if (res)
+    {
+        if (PQresultStatus(res) != PGRES_FATAL_ERROR)
+            printfPQExpBuffer(&conn->errorMessage, "unexpected message from server during startup\n");
+        if (conn->errorMessage.len == 0 || conn->errorMessage.data[conn->errorMessage.len - 1] != '\n')
+            appendPQExpBufferChar(&conn->errorMessage, '\n');
+        PQclear(res);
+        return pqConnectFailed(conn);
+    }
+    freeaddrinfo_all(conn->addressListFamily, conn->addressList);
+    conn->addressList = nullptr;
+    conn->currentAddress = nullptr;
+    conn->status = CONN_PHASE_OK;
+    return POLLING_OK;
+}

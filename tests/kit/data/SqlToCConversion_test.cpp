@@ -1,0 +1,336 @@
+// The SQL-to-C conversion matrix, case by case: what lands in the application
+// buffer, the length reported and the SQLSTATE.
+
+#include "ConversionTestValues.h"
+
+#include "SqlConverterFactory.h"
+#include "SqlDataFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace Kit;
+using namespace KitDataTest;
+
+namespace {
+
+constexpr std::int64_t OWN_SIZE = -1;    // the C type's own size as capacity
+constexpr std::int64_t ANY_LENGTH = -99; // the converted length is not checked
+
+struct SqlToCCase {
+    const char* name;
+    std::int16_t sqlType;
+    SqlSetter value;
+    std::int16_t cType;
+    std::int64_t capacity;
+    const char* state;     // "" for plain success
+    const char* rendered;  // the buffer afterwards; not checked after an error
+    std::int64_t length;   // the converted length
+    EncodingType encoding = ENC_UTF16;
+    std::int16_t precision = 0;  // SQL_C_NUMERIC precision, or interval leading precision
+    std::int16_t scale = 0;      // SQL_C_NUMERIC scale, or interval seconds precision
+    std::int16_t sqlScale = 0;   // scale (or fractional precision) of the SQL value
+};
+
+std::ostream& operator<<(std::ostream& out, const SqlToCCase& c)
+{
+    return out << c.name;
+}
+
+class SqlToCConversion : public testing::TestWithParam<SqlToCCase> {};
+
+TEST_P(SqlToCConversion, DeliversValueLengthAndState)
+{
+    const SqlToCCase& c = GetParam();
+    SqlTypeMetadata sqlMetadata(c.sqlType, false);
+    if (sqlMetadata.IsExactNumericType() || sqlMetadata.IsIntervalType() || c.sqlScale != 0) {
+        sqlMetadata.SetScale(c.sqlScale);
+        if (c.sqlScale != 0) {
+            sqlMetadata.SetPrecision(c.sqlScale);
+        }
+    }
+    std::unique_ptr<SqlData> sqlData = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
+    ASSERT_TRUE(sqlData);
+    c.value(*sqlData);
+
+    SqlCTypeMetadata cMetadata(c.cType, c.encoding);
+    if (c.capacity != OWN_SIZE) {
+        cMetadata.SetCapacity(c.capacity);
+    }
+    if (cMetadata.IsExactNumericType()) {
+        cMetadata.SetPrecision(c.precision);
+        cMetadata.SetScale(c.scale);
+    } else if (cMetadata.IsIntervalType() && c.precision != 0) {
+        cMetadata.SetIntervalPrecision(c.precision);
+        cMetadata.SetSecondsPrecision(c.scale);
+    }
+    std::vector<char> buffer(64, '\x7f');
+    SqlCData cData(&cMetadata, buffer.data());
+
+    std::unique_ptr<ISqlToCConverter> converter =
+        SqlConverterFactory().CreateNewSqlToCConverter(*sqlData, cData, nullptr);
+    ASSERT_TRUE(converter) << "no conversion";
+    ConversionResultPtr result = converter->Convert(*sqlData, cData);
+
+    EXPECT_EQ(result ? result->GetSqlState() : "", std::string(c.state));
+    if (!result || result->IsWarning()) {
+        EXPECT_EQ(RenderC(cData, buffer.data()), c.rendered);
+        if (c.length != ANY_LENGTH) {
+            EXPECT_EQ(cData.GetConvertedLength(), c.length);
+        }
+    }
+}
+
+std::vector<SqlToCCase> Cases()
+{
+    return {
+        // Character data into narrow buffers: NUL termination and byte lengths.
+        {"VarcharFits", SQL_VARCHAR, Text("hello"), SQL_C_CHAR, 6, "", "hello", 5},
+        {"VarcharOneByteShort", SQL_VARCHAR, Text("hello"), SQL_C_CHAR, 5, "01004", "hell", 5},
+        {"VarcharIntoOneByte", SQL_VARCHAR, Text("hello"), SQL_C_CHAR, 1, "01004", "", 5},
+        {"EmptyVarchar", SQL_VARCHAR, Text(""), SQL_C_CHAR, 1, "", "", 0},
+        {"Utf8CutByBytes", SQL_VARCHAR, Text("h\xC3\xA9llo"), SQL_C_CHAR, 3, "01004", "h\xC3", 6},
+        {"BinaryZeroBytesKept", SQL_VARBINARY, Bytes({0x00, 0x41}), SQL_C_BINARY, 2, "", "0041", 2},
+
+        // Character data into wide buffers: lengths in bytes of the buffer's encoding.
+        {"WideUtf16Fits", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 12, "", "h\xC3\xA9llo", 10},
+        {"WideUtf16OneUnitShort", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 10, "01004", "h\xC3\xA9ll", 10},
+        {"WideUtf16OddCapacity", SQL_WVARCHAR, Text("hello"), SQL_C_WCHAR, 5, "01004", "h", 10},
+        {"WideUtf16PairNotSplit", SQL_WVARCHAR, Text("a\xF0\x9F\x98\x80" "b"), SQL_C_WCHAR, 6, "01004", "a", 8},
+        {"WideUtf32Fits", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 24, "", "h\xC3\xA9llo", 20, ENC_UTF32},
+        {"WideUtf32Short", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 20, "01004", "h\xC3\xA9ll", 20,
+         ENC_UTF32},
+        {"WideUtf32Emoji", SQL_VARCHAR, Text("\xF0\x9F\x98\x80"), SQL_C_WCHAR, 8, "", "\xF0\x9F\x98\x80", 4, ENC_UTF32},
+        {"BadUtf8Replaced", SQL_VARCHAR, Text("a\xFF" "b"), SQL_C_WCHAR, 8, "", "a\xEF\xBF\xBD" "b", 6},
+
+        // Numbers as text: whole digits must fit (22003), a fraction may be cut (01004).
+        {"IntegerText", SQL_INTEGER, Integer(-123), SQL_C_CHAR, 5, "", "-123", 4},
+        {"IntegerTextNoRoom", SQL_INTEGER, Integer(-123), SQL_C_CHAR, 4, "22003", "", 0},
+        {"NumericKeepsScale", SQL_NUMERIC, Numeric("12.5"), SQL_C_CHAR, 10, "", "12.50", 5, ENC_UTF16, 0, 0, 2},
+        {"NumericFractionCut", SQL_NUMERIC, Numeric("12.345"), SQL_C_CHAR, 3, "01004", "12", 6, ENC_UTF16, 0, 0,
+         3},
+        {"NumericWholeDigitsCut", SQL_NUMERIC, Numeric("12.345"), SQL_C_CHAR, 2, "22003", "", 0, ENC_UTF16, 0, 0,
+         3},
+        {"DoubleShortestText", SQL_DOUBLE, Real(0.1), SQL_C_CHAR, 10, "", "0.1", 3},
+        {"IntegerWideText", SQL_BIGINT, Integer(42), SQL_C_WCHAR, 6, "", "42", 4},
+        {"IntegerWideNoRoom", SQL_BIGINT, Integer(42), SQL_C_WCHAR, 4, "22003", "", 0},
+        {"BitText", SQL_BIT, Integer(1), SQL_C_CHAR, 2, "", "1", 1},
+
+        // Text into numbers: 22018 for non-numbers, 01S07 for lost fractions.
+        {"TextToLong", SQL_VARCHAR, Text(" 42 "), SQL_C_SLONG, OWN_SIZE, "", "42", 4},
+        {"TextNotNumber", SQL_VARCHAR, Text("4x"), SQL_C_SLONG, OWN_SIZE, "22018", "", 0},
+        {"TextFractionToLong", SQL_VARCHAR, Text("1.5"), SQL_C_SLONG, OWN_SIZE, "01S07", "1", 4},
+        {"TextNegativeFractionToLong", SQL_VARCHAR, Text("-2.99"), SQL_C_SLONG, OWN_SIZE, "01S07", "-2", 4},
+        {"TextExponentToLong", SQL_VARCHAR, Text("1e3"), SQL_C_SLONG, OWN_SIZE, "", "1000", 4},
+        {"TextNegativeToUnsigned", SQL_VARCHAR, Text("-1"), SQL_C_ULONG, OWN_SIZE, "22003", "", 0},
+        {"TextSmallNegativeToUnsigned", SQL_VARCHAR, Text("-0.5"), SQL_C_ULONG, OWN_SIZE, "01S07", "0", 4},
+        {"TextPastTinyint", SQL_VARCHAR, Text("128"), SQL_C_STINYINT, OWN_SIZE, "22003", "", 0},
+        {"TextPastBigint", SQL_VARCHAR, Text("9223372036854775808"), SQL_C_SBIGINT, OWN_SIZE, "22003", "", 0},
+        {"TextLargestUbigint", SQL_VARCHAR, Text("18446744073709551615"), SQL_C_UBIGINT, OWN_SIZE, "",
+         "18446744073709551615", 8},
+        {"TextBitFraction", SQL_VARCHAR, Text("1.5"), SQL_C_BIT, OWN_SIZE, "01S07", "1", 1},
+        {"TextBitTwo", SQL_VARCHAR, Text("2"), SQL_C_BIT, OWN_SIZE, "22003", "", 0},
+        {"TextBitNegative", SQL_VARCHAR, Text("-0.5"), SQL_C_BIT, OWN_SIZE, "22003", "", 0},
+        {"TextToDouble", SQL_WVARCHAR, Text("-2.5e-3"), SQL_C_DOUBLE, OWN_SIZE, "", "-0.0025000000000000001", 8},
+
+        // Integers and reals into C numbers.
+        {"NegativeToUnsigned", SQL_INTEGER, Integer(-5), SQL_C_ULONG, OWN_SIZE, "22003", "", 0},
+        {"SmallintPastTinyint", SQL_SMALLINT, Integer(300), SQL_C_STINYINT, OWN_SIZE, "22003", "", 0},
+        {"SmallintToUtinyint", SQL_SMALLINT, Integer(255), SQL_C_UTINYINT, OWN_SIZE, "", "255", 1},
+        {"BigintToLong", SQL_BIGINT, Integer(-2147483648LL), SQL_C_SLONG, OWN_SIZE, "", "-2147483648", 4},
+        {"BigintPastLong", SQL_BIGINT, Integer(2147483648LL), SQL_C_SLONG, OWN_SIZE, "22003", "", 0},
+        {"IntegerToDouble", SQL_INTEGER, Integer(7), SQL_C_DOUBLE, OWN_SIZE, "", "7", 8},
+        {"IntegerToBitTwo", SQL_INTEGER, Integer(2), SQL_C_BIT, OWN_SIZE, "22003", "", 0},
+        {"DoubleFractionToLong", SQL_DOUBLE, Real(2.7), SQL_C_SLONG, OWN_SIZE, "01S07", "2", 4},
+        {"DoubleNegativeFractionToShort", SQL_DOUBLE, Real(-2.7), SQL_C_SSHORT, OWN_SIZE, "01S07", "-2", 2},
+        {"DoublePastBigint", SQL_DOUBLE, Real(1e20), SQL_C_SBIGINT, OWN_SIZE, "22003", "", 0},
+        {"DoublePastFloat", SQL_DOUBLE, Real(1e300), SQL_C_FLOAT, OWN_SIZE, "22003", "", 0},
+        {"DoubleToFloat", SQL_DOUBLE, Real(0.5), SQL_C_FLOAT, OWN_SIZE, "", "0.5", 4},
+        {"NumericFractionToLong", SQL_NUMERIC, Numeric("123.45"), SQL_C_SLONG, OWN_SIZE, "01S07", "123", 4},
+        {"NumericToDouble", SQL_DECIMAL, Numeric("-0.25"), SQL_C_DOUBLE, OWN_SIZE, "", "-0.25", 8},
+
+        // SQL_C_NUMERIC: rounding half away from zero to the scale, precision limits.
+        {"NumericRoundsUp", SQL_VARCHAR, Text("123.455"), SQL_C_NUMERIC, OWN_SIZE, "01S07", "p10:123.46",
+         sizeof(SQL_NUMERIC_STRUCT), ENC_UTF16, 10, 2},
+        {"NumericRoundsDown", SQL_NUMERIC, Numeric("123.454"), SQL_C_NUMERIC, OWN_SIZE, "01S07", "p10:123.45",
+         sizeof(SQL_NUMERIC_STRUCT), ENC_UTF16, 10, 2},
+        {"NumericNegativeRoundsAway", SQL_NUMERIC, Numeric("-0.005"), SQL_C_NUMERIC, OWN_SIZE, "01S07",
+         "p10:-0.01", sizeof(SQL_NUMERIC_STRUCT), ENC_UTF16, 10, 2},
+        {"NumericTinyFractionToZero", SQL_NUMERIC, Numeric("0.004"), SQL_C_NUMERIC, OWN_SIZE, "01S07",
+         "p10:0.00", sizeof(SQL_NUMERIC_STRUCT), ENC_UTF16, 10, 2},
+        {"NumericRoundingCarriesPastPrecision", SQL_NUMERIC, Numeric("99.995"), SQL_C_NUMERIC, OWN_SIZE, "22003",
+         "", 0, ENC_UTF16, 4, 2},
+        {"NumericExact", SQL_NUMERIC, Numeric("-12345678901234567890.5"), SQL_C_NUMERIC, OWN_SIZE, "",
+         "p38:-12345678901234567890.5", sizeof(SQL_NUMERIC_STRUCT), ENC_UTF16, 38, 1},
+        {"IntegerToNumeric", SQL_BIGINT, Integer(-42), SQL_C_NUMERIC, OWN_SIZE, "", "p5:-42.00",
+         sizeof(SQL_NUMERIC_STRUCT), ENC_UTF16, 5, 2},
+        {"DoubleToNumeric", SQL_DOUBLE, Real(2.5), SQL_C_NUMERIC, OWN_SIZE, "01S07", "p5:3", sizeof(SQL_NUMERIC_STRUCT),
+         ENC_UTF16, 5, 0},
+
+        // Dates, times and timestamps from text: 22018 for shapes, 22007 for values.
+        {"LeapDay", SQL_VARCHAR, Text("2016-02-29"), SQL_C_TYPE_DATE, OWN_SIZE, "", "2016-02-29", 6},
+        {"LeapDayInCommonYear", SQL_VARCHAR, Text("2015-02-29"), SQL_C_TYPE_DATE, OWN_SIZE, "22007", "", 0},
+        {"LeapDayInCentury", SQL_VARCHAR, Text("1900-02-29"), SQL_C_TYPE_DATE, OWN_SIZE, "22007", "", 0},
+        {"LeapDayInFourthCentury", SQL_VARCHAR, Text("2000-02-29"), SQL_C_TYPE_DATE, OWN_SIZE, "", "2000-02-29", 6},
+        {"ThirtiethOfFebruary", SQL_VARCHAR, Text("2016-02-30"), SQL_C_TYPE_DATE, OWN_SIZE, "22007", "", 0},
+        {"MonthThirteen", SQL_VARCHAR, Text("2016-13-01"), SQL_C_TYPE_DATE, OWN_SIZE, "22007", "", 0},
+        {"DateNotALiteral", SQL_VARCHAR, Text("yesterday"), SQL_C_TYPE_DATE, OWN_SIZE, "22018", "", 0},
+        {"TimeTextToDate", SQL_VARCHAR, Text("10:00:00"), SQL_C_TYPE_DATE, OWN_SIZE, "22018", "", 0},
+        {"TimestampTextToDate", SQL_VARCHAR, Text("2016-02-29 10:00:00"), SQL_C_TYPE_DATE, OWN_SIZE, "01S07",
+         "2016-02-29", 6},
+        {"MidnightTextToDate", SQL_VARCHAR, Text("2016-02-29 00:00:00"), SQL_C_TYPE_DATE, OWN_SIZE, "",
+         "2016-02-29", 6},
+        {"TimeText", SQL_VARCHAR, Text("12:30:45"), SQL_C_TYPE_TIME, OWN_SIZE, "", "12:30:45", 6},
+        {"TimeTextFraction", SQL_VARCHAR, Text("12:30:45.5"), SQL_C_TYPE_TIME, OWN_SIZE, "01S07", "12:30:45", 6},
+        {"HourTwentyFive", SQL_VARCHAR, Text("25:00:00"), SQL_C_TYPE_TIME, OWN_SIZE, "22007", "", 0},
+        {"TimestampNanoseconds", SQL_VARCHAR, Text("2016-02-29 12:30:45.123456789"), SQL_C_TYPE_TIMESTAMP,
+         OWN_SIZE, "", "2016-02-29 12:30:45.123456789", 16},
+        {"TimestampPastNanoseconds", SQL_VARCHAR, Text("2016-02-29 12:30:45.1234567891"), SQL_C_TYPE_TIMESTAMP,
+         OWN_SIZE, "01S07", "2016-02-29 12:30:45.123456789", 16},
+        {"DateTextToTimestamp", SQL_VARCHAR, Text("2016-02-29"), SQL_C_TYPE_TIMESTAMP, OWN_SIZE, "",
+         "2016-02-29 00:00:00.000000000", 16},
+
+        // Typed dates, times and timestamps.
+        {"DateToChar", SQL_TYPE_DATE, Date(2000, 2, 29), SQL_C_CHAR, 11, "", "2000-02-29", 10},
+        {"DateToCharNoRoom", SQL_TYPE_DATE, Date(2000, 2, 29), SQL_C_CHAR, 10, "22003", "", 0},
+        {"TimestampToCharFractionCut", SQL_TYPE_TIMESTAMP, Timestamp(2016, 2, 29, 12, 30, 45, 500000000),
+         SQL_C_CHAR, 20, "01004", "2016-02-29 12:30:45", 21},
+        {"TimestampToCharNoRoom", SQL_TYPE_TIMESTAMP, Timestamp(2016, 2, 29, 12, 30, 45, 500000000), SQL_C_CHAR,
+         19, "22003", "", 0},
+        {"TimestampToChar", SQL_TYPE_TIMESTAMP, Timestamp(2016, 2, 29, 12, 30, 45, 500000000), SQL_C_CHAR, 30, "",
+         "2016-02-29 12:30:45.5", 21},
+        {"TimestampToWideChar", SQL_TYPE_TIMESTAMP, Timestamp(2016, 2, 29, 1, 2, 3), SQL_C_WCHAR, 40, "",
+         "2016-02-29 01:02:03", 38},
+        {"TimestampToDate", SQL_TYPE_TIMESTAMP, Timestamp(2016, 2, 29, 12, 0, 0), SQL_C_TYPE_DATE, OWN_SIZE,
+         "01S07", "2016-02-29", 6},
+        {"TimestampToTime", SQL_TYPE_TIMESTAMP, Timestamp(2016, 2, 29, 12, 0, 0, 1000), SQL_C_TYPE_TIME, OWN_SIZE,
+         "01S07", "12:00:00", 6},
+        {"DateToTimestamp", SQL_TYPE_DATE, Date(2016, 2, 29), SQL_C_TYPE_TIMESTAMP, OWN_SIZE, "",
+         "2016-02-29 00:00:00.000000000", 16},
+        {"TimeToChar", SQL_TYPE_TIME, Time(23, 59, 59), SQL_C_CHAR, 9, "", "23:59:59", 8},
+        {"InvalidStoredDate", SQL_TYPE_DATE, Date(2015, 2, 29), SQL_C_TYPE_DATE, OWN_SIZE, "22007", "", 0},
+
+        // Intervals.
+        {"IntervalToChar", SQL_INTERVAL_DAY_TO_SECOND, Interval(true, 3, 4, 5, 6, 500000000), SQL_C_CHAR, 20, "",
+         "-3 04:05:06.5", 13, ENC_UTF16, 0, 0, 6},
+        {"IntervalToCharFractionCut", SQL_INTERVAL_DAY_TO_SECOND, Interval(false, 3, 4, 5, 6, 500000000),
+         SQL_C_CHAR, 11, "01004", "3 04:05:06", 12, ENC_UTF16, 0, 0, 6},
+        {"IntervalToCharNoRoom", SQL_INTERVAL_DAY_TO_SECOND, Interval(false, 3, 4, 5, 6), SQL_C_CHAR, 10, "22003",
+         "", 0, ENC_UTF16, 0, 0, 6},
+        {"IntervalSame", SQL_INTERVAL_DAY_TO_SECOND, Interval(false, 3, 4, 5, 6, 500000000),
+         SQL_C_INTERVAL_DAY_TO_SECOND, OWN_SIZE, "", "3 4:5:6.500000", sizeof(SQL_INTERVAL_STRUCT), ENC_UTF16, 9,
+         6, 6},
+        {"IntervalTrailingFieldsDropped", SQL_INTERVAL_DAY_TO_SECOND, Interval(false, 3, 4, 5, 6),
+         SQL_C_INTERVAL_DAY_TO_HOUR, OWN_SIZE, "01S07", "3 4:0:0.0", sizeof(SQL_INTERVAL_STRUCT), ENC_UTF16, 9, 6,
+         6},
+        {"IntervalLeadingPrecisionTooSmall", SQL_INTERVAL_DAY, Interval(false, 100), SQL_C_INTERVAL_DAY, OWN_SIZE,
+         "22015", "", 0},
+        {"IntervalHoursAsMinutes", SQL_INTERVAL_HOUR, Interval(false, 2), SQL_C_INTERVAL_MINUTE, OWN_SIZE, "",
+         "0 0:120:0.0", sizeof(SQL_INTERVAL_STRUCT), ENC_UTF16, 3, 6},
+        {"IntervalYearMonthText", SQL_VARCHAR, Text("-1-02"), SQL_C_INTERVAL_YEAR_TO_MONTH, OWN_SIZE, "", "-1-2",
+         sizeof(SQL_INTERVAL_STRUCT)},
+        {"IntervalNotText", SQL_VARCHAR, Text("abc"), SQL_C_INTERVAL_DAY, OWN_SIZE, "22018", "", 0},
+        {"IntervalYearToLong", SQL_INTERVAL_YEAR, Interval(true, 5), SQL_C_SLONG, OWN_SIZE, "", "-5", 4},
+        {"NumericToIntervalSecond", SQL_NUMERIC, Numeric("1.5"), SQL_C_INTERVAL_SECOND, OWN_SIZE, "",
+         "0 0:0:1.500000", sizeof(SQL_INTERVAL_STRUCT), ENC_UTF16, 2, 6, 1},
+
+        // Binary data.
+        {"BinaryToHex", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_CHAR, 5, "", "DEAD", 4},
+        {"BinaryToHexCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_CHAR, 4, "01004", "DE", 4},
+        {"BinaryToWideHex", SQL_BINARY, Bytes({0x01}), SQL_C_WCHAR, 6, "", "01", 4},
+        {"BinaryCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_BINARY, 1, "01004", "DE", 2},
+        {"IntegerBytesNoRoom", SQL_INTEGER, Integer(1), SQL_C_BINARY, 2, "22003", "", 0},
+        {"IntegerBytes", SQL_INTEGER, Integer(1), SQL_C_BINARY, 4, "", "01000000", 4},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, SqlToCConversion, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<SqlToCCase>& info) { return info.param.name; });
+
+std::unique_ptr<ISqlToCConverter> ConverterFor(std::int16_t sqlType, std::int16_t cType)
+{
+    SqlTypeMetadata sqlMetadata(sqlType, false);
+    SqlCTypeMetadata cMetadata(cType, ENC_UTF16);
+    std::unique_ptr<SqlData> sqlData = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
+    SqlCData cData(&cMetadata, nullptr);
+    return SqlConverterFactory().CreateNewSqlToCConverter(*sqlData, cData, nullptr);
+}
+
+TEST(SqlToCMatrix, RefusesPairsOdbcDoesNotDefine)
+{
+    EXPECT_FALSE(ConverterFor(SQL_TYPE_DATE, SQL_C_SLONG));
+    EXPECT_FALSE(ConverterFor(SQL_TYPE_TIME, SQL_C_TYPE_DATE));
+    EXPECT_FALSE(ConverterFor(SQL_TYPE_DATE, SQL_C_TYPE_TIME));
+    EXPECT_FALSE(ConverterFor(SQL_VARBINARY, SQL_C_SLONG));
+    EXPECT_FALSE(ConverterFor(SQL_INTERVAL_DAY_TO_SECOND, SQL_C_SLONG));
+    EXPECT_FALSE(ConverterFor(SQL_INTERVAL_YEAR, SQL_C_INTERVAL_DAY));
+    EXPECT_FALSE(ConverterFor(SQL_DOUBLE, SQL_C_INTERVAL_SECOND));
+    EXPECT_TRUE(ConverterFor(SQL_INTERVAL_DAY, SQL_C_SLONG));
+}
+
+// One converter per column serves every row; nothing of a row stays behind.
+TEST(SqlToCMatrix, OneConverterServesManyCellsAndNulls)
+{
+    SqlTypeMetadata sqlMetadata(SQL_INTEGER, false);
+    SqlCTypeMetadata cMetadata(SQL_C_CHAR, ENC_UTF16);
+    cMetadata.SetCapacity(16);
+    std::unique_ptr<SqlData> cell = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
+    char buffer[16];
+    SqlCData cData(&cMetadata, buffer);
+    std::unique_ptr<ISqlToCConverter> converter = SqlConverterFactory().CreateNewSqlToCConverter(*cell, cData, nullptr);
+
+    for (std::int64_t value : {7, -100000, 0}) {
+        cell->SetNull(false);
+        Integer(value)(*cell);
+        EXPECT_EQ(converter->Convert(*cell, cData), nullptr);
+        EXPECT_FALSE(cData.IsNull());
+        EXPECT_EQ(std::string(buffer), std::to_string(value));
+    }
+    cell->SetNull(true);
+    EXPECT_EQ(converter->Convert(*cell, cData), nullptr);
+    EXPECT_TRUE(cData.IsNull());
+}
+
+// Without a buffer only the length is reported, as SQLGetData with a null
+// target or a zero-length probe expects.
+TEST(SqlToCMatrix, LengthOnlyWithoutBuffer)
+{
+    SqlTypeMetadata sqlMetadata(SQL_WVARCHAR, false);
+    SqlCTypeMetadata cMetadata(SQL_C_WCHAR, ENC_UTF32);
+    std::unique_ptr<SqlData> cell = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
+    Text("h\xC3\xA9llo")(*cell);
+    SqlCData cData(&cMetadata, nullptr);
+    std::unique_ptr<ISqlToCConverter> converter = SqlConverterFactory().CreateNewSqlToCConverter(*cell, cData, nullptr);
+    EXPECT_EQ(converter->Convert(*cell, cData), nullptr);
+    EXPECT_EQ(cData.GetConvertedLength(), 20);
+}
+
+// A long value read in pieces: each piece says how much of the value it took,
+// in bytes of the SQL value, so the next piece starts there.
+TEST(SqlToCMatrix, PiecesReportTheBytesTaken)
+{
+    SqlTypeMetadata sqlMetadata(SQL_WLONGVARCHAR, false);
+    std::unique_ptr<SqlData> cell = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
+    Text("\xC3\xA9\xC3\xA9\xC3\xA9")(*cell);  // three two-byte characters
+
+    SqlCTypeMetadata narrow(SQL_C_CHAR, ENC_UTF16);
+    narrow.SetCapacity(4);
+    char bytes[4];
+    SqlCData narrowData(&narrow, bytes);
+    auto toNarrow = SqlConverterFactory().CreateNewSqlToCConverter(*cell, narrowData, nullptr);
+    EXPECT_STREQ(toNarrow->Convert(*cell, narrowData)->GetSqlState(), "01004");
+    EXPECT_EQ(narrowData.GetSourceConsumed(), 3u);
+
+    SqlCTypeMetadata wide(SQL_C_WCHAR, ENC_UTF16);
+    wide.SetCapacity(6);
+    char units[6];
+    SqlCData wideData(&wide, units);
+    auto toWide = SqlConverterFactory().CreateNewSqlToCConverter(*cell, wideData, nullptr);
+    EXPECT_STREQ(toWide->Convert(*cell, wideData)->GetSqlState(), "01004");
+    EXPECT_EQ(wideData.GetSourceConsumed(), 4u);
+    EXPECT_EQ(wideData.GetConvertedLength(), 6);
+}
+
+}  // namespace

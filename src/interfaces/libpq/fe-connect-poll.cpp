@@ -352,8 +352,7 @@ int runPhase(pg_conn* conn)
     case CONN_PHASE_AUTHENTICATED:
         return pqPollReady(conn);
     default:
-        printfPQExpBuffer(&conn->errorMessage, "invalid connection state %d, probably indicative of memory corruption\n",
-                          conn->status);
+        printfPQExpBuffer(&conn->errorMessage, "a connection attempt cannot go on from state %d\n", conn->status);
         return pqConnectFailed(conn);
     }
 }

@@ -7,7 +7,6 @@
 #include "KText.h"
 #include "KTextForms.h"
 #include "NumberConverter.h"
-#include "SqlValueTypes.h"
 #include "TDWInterval.h"
 
 #include <sqlext.h>
@@ -61,7 +60,11 @@ int16_t FractionPrecision(int32_t typeModifier, int32_t mask)
     return typeModifier == -1 ? DEFAULT_FRACTION_PRECISION : static_cast<int16_t>(typeModifier & mask);
 }
 
-Kit::SqlIntervalValue& IntervalOf(Kit::SqlData* value) { return *static_cast<Kit::SqlIntervalValue*>(value->GetBuffer()); }
+template <typename Interval>
+Interval& IntervalOf(Kit::SqlData* value)
+{
+    return *static_cast<Interval*>(value->GetBuffer());
+}
 
 bool ConvertCharacters(const char* text, uint64_t length, Kit::SqlData* value, int64_t offset, int64_t maxSize)
 {
@@ -79,52 +82,27 @@ bool ConvertCharacters(const char* text, uint64_t length, Kit::SqlData* value, i
     return more;
 }
 
-void ConvertSingleField(int16_t type, const char* text, uint64_t length, Kit::SqlData* value)
+// The day-time intervals whose text the driver reads itself.
+void ConvertMultiField(int16_t type, const char* text, uint64_t length, Kit::SqlData* value)
 {
-    Kit::TDWSingleFieldInterval parsed;
-    parsed.Set(text, length, true);
-    Kit::SqlIntervalValue interval;
-    interval.negative = parsed.IsNegative;
+    const KIntervalFields f = ParseMultiFieldInterval(type, text, length, value->GetMetadata()->GetPrecision());
     switch (type) {
-    case SQL_INTERVAL_YEAR:
-        interval.year = parsed.Value;
+    case SQL_INTERVAL_DAY_TO_HOUR:
+        IntervalOf<Kit::TDWDayHourInterval>(value) = {f.day, f.hour, f.negative};
         break;
-    case SQL_INTERVAL_MONTH:
-        interval.month = parsed.Value;
+    case SQL_INTERVAL_DAY_TO_MINUTE:
+        IntervalOf<Kit::TDWDayMinuteInterval>(value) = {f.day, f.hour, f.minute, f.negative};
         break;
-    case SQL_INTERVAL_DAY:
-        interval.day = parsed.Value;
+    case SQL_INTERVAL_HOUR_TO_MINUTE:
+        IntervalOf<Kit::TDWHourMinuteInterval>(value) = {f.hour, f.minute, f.negative};
         break;
-    case SQL_INTERVAL_HOUR:
-        interval.hour = parsed.Value;
+    case SQL_INTERVAL_HOUR_TO_SECOND:
+        IntervalOf<Kit::TDWHourSecondInterval>(value) = {f.hour, f.minute, f.second, f.fraction, f.negative};
         break;
     default:
-        interval.minute = parsed.Value;
+        IntervalOf<Kit::TDWMinuteSecondInterval>(value) = {f.minute, f.second, f.fraction, f.negative};
         break;
     }
-    IntervalOf(value) = interval;
-}
-
-void ConvertSecond(const char* text, uint64_t length, Kit::SqlData* value)
-{
-    Kit::TDWSecondInterval parsed;
-    parsed.Set(text, length, true, value->GetMetadata()->GetPrecision());
-    Kit::SqlIntervalValue interval;
-    interval.second = parsed.Second;
-    interval.fraction = parsed.Fraction;
-    interval.negative = parsed.IsNegative;
-    IntervalOf(value) = interval;
-}
-
-void ConvertYearMonth(const char* text, uint64_t length, Kit::SqlData* value)
-{
-    Kit::TDWYearMonthInterval parsed;
-    parsed.Set(text, length, true);
-    Kit::SqlIntervalValue interval;
-    interval.year = parsed.Year;
-    interval.month = parsed.Month;
-    interval.negative = parsed.IsNegative;
-    IntervalOf(value) = interval;
 }
 
 bool HasValueClass(int16_t type)
@@ -153,39 +131,63 @@ bool HasValueClass(int16_t type)
     }
 }
 
+const char* SignOf(bool negative) { return negative ? "-" : ""; }
+
 // The server's text of an interval other than DAY TO SECOND.
-std::string IntervalText(int16_t type, const Kit::SqlIntervalValue& v, int precision)
+std::string IntervalText(int16_t type, Kit::SqlData* value, int precision)
 {
-    const char* sign = v.negative ? "-" : "";
     switch (type) {
     case SQL_INTERVAL_YEAR:
-        return FormatText("%s%u", sign, v.year);
-    case SQL_INTERVAL_MONTH:
-        return FormatText("%s0-%u", sign, v.month);
-    case SQL_INTERVAL_DAY:
-        return FormatText("%s%u", sign, v.day);
-    case SQL_INTERVAL_HOUR:
-        return FormatText("%s%u hour", sign, v.hour);
-    case SQL_INTERVAL_MINUTE:
-        return FormatText("%s%u min", sign, v.minute);
-    case SQL_INTERVAL_SECOND:
-        return v.fraction == 0 ? FormatText("%s%u second", sign, v.second)
-                               : FormatText("%s%u.%0*u second", sign, v.second, precision, v.fraction);
-    case SQL_INTERVAL_YEAR_TO_MONTH:
-        return FormatText("%s%u-%u", sign, v.year, v.month);
-    case SQL_INTERVAL_DAY_TO_HOUR:
-        return FormatText("%s%u %u", sign, v.day, v.hour);
-    case SQL_INTERVAL_DAY_TO_MINUTE:
-        return FormatText("%s%u %u:%u", sign, v.day, v.hour, v.minute);
-    case SQL_INTERVAL_HOUR_TO_MINUTE:
-        return FormatText("%s%u:%u", sign, v.hour, v.minute);
-    case SQL_INTERVAL_HOUR_TO_SECOND:
-        return v.fraction == 0
-                   ? FormatText("%s%u:%u:%u", sign, v.hour, v.minute, v.second)
-                   : FormatText("%s%u:%u:%u.%0*u", sign, v.hour, v.minute, v.second, precision, v.fraction);
-    default:
-        return v.fraction == 0 ? FormatText("%s%u:%u", sign, v.minute, v.second)
-                               : FormatText("%s%u:%u.%0*u", sign, v.minute, v.second, precision, v.fraction);
+    case SQL_INTERVAL_DAY: {
+        const auto& v = IntervalOf<Kit::TDWSingleFieldInterval>(value);
+        return FormatText("%s%u", SignOf(v.IsNegative), v.Value);
+    }
+    case SQL_INTERVAL_MONTH: {
+        const auto& v = IntervalOf<Kit::TDWSingleFieldInterval>(value);
+        return FormatText("%s0-%u", SignOf(v.IsNegative), v.Value);
+    }
+    case SQL_INTERVAL_HOUR: {
+        const auto& v = IntervalOf<Kit::TDWSingleFieldInterval>(value);
+        return FormatText("%s%u hour", SignOf(v.IsNegative), v.Value);
+    }
+    case SQL_INTERVAL_MINUTE: {
+        const auto& v = IntervalOf<Kit::TDWSingleFieldInterval>(value);
+        return FormatText("%s%u min", SignOf(v.IsNegative), v.Value);
+    }
+    case SQL_INTERVAL_SECOND: {
+        const auto& v = IntervalOf<Kit::TDWSecondInterval>(value);
+        return v.Fraction == 0
+                   ? FormatText("%s%u second", SignOf(v.IsNegative), v.Second)
+                   : FormatText("%s%u.%0*u second", SignOf(v.IsNegative), v.Second, precision, v.Fraction);
+    }
+    case SQL_INTERVAL_YEAR_TO_MONTH: {
+        const auto& v = IntervalOf<Kit::TDWYearMonthInterval>(value);
+        return FormatText("%s%u-%u", SignOf(v.IsNegative), v.Year, v.Month);
+    }
+    case SQL_INTERVAL_DAY_TO_HOUR: {
+        const auto& v = IntervalOf<Kit::TDWDayHourInterval>(value);
+        return FormatText("%s%u %u", SignOf(v.IsNegative), v.Day, v.Hour);
+    }
+    case SQL_INTERVAL_DAY_TO_MINUTE: {
+        const auto& v = IntervalOf<Kit::TDWDayMinuteInterval>(value);
+        return FormatText("%s%u %u:%u", SignOf(v.IsNegative), v.Day, v.Hour, v.Minute);
+    }
+    case SQL_INTERVAL_HOUR_TO_MINUTE: {
+        const auto& v = IntervalOf<Kit::TDWHourMinuteInterval>(value);
+        return FormatText("%s%u:%u", SignOf(v.IsNegative), v.Hour, v.Minute);
+    }
+    case SQL_INTERVAL_HOUR_TO_SECOND: {
+        const auto& v = IntervalOf<Kit::TDWHourSecondInterval>(value);
+        return v.Fraction == 0 ? FormatText("%s%u:%u:%u", SignOf(v.IsNegative), v.Hour, v.Minute, v.Second)
+                               : FormatText("%s%u:%u:%u.%0*u", SignOf(v.IsNegative), v.Hour, v.Minute, v.Second,
+                                            precision, v.Fraction);
+    }
+    default: {
+        const auto& v = IntervalOf<Kit::TDWMinuteSecondInterval>(value);
+        return v.Fraction == 0 ? FormatText("%s%u:%u", SignOf(v.IsNegative), v.Minute, v.Second)
+                               : FormatText("%s%u:%u.%0*u", SignOf(v.IsNegative), v.Minute, v.Second, precision,
+                                            v.Fraction);
+    }
     }
 }
 
@@ -372,20 +374,20 @@ bool KTypeUtilities::Convert(const char* text, uint64_t length, Kit::SqlData* va
     case SQL_INTERVAL_DAY:
     case SQL_INTERVAL_HOUR:
     case SQL_INTERVAL_MINUTE:
-        ConvertSingleField(type, text, length, value);
+        IntervalOf<Kit::TDWSingleFieldInterval>(value).Set(text, length, true);
         return false;
     case SQL_INTERVAL_SECOND:
-        ConvertSecond(text, length, value);
+        IntervalOf<Kit::TDWSecondInterval>(value).Set(text, length, true, value->GetMetadata()->GetPrecision());
         return false;
     case SQL_INTERVAL_YEAR_TO_MONTH:
-        ConvertYearMonth(text, length, value);
+        IntervalOf<Kit::TDWYearMonthInterval>(value).Set(text, length, true);
         return false;
     case SQL_INTERVAL_DAY_TO_HOUR:
     case SQL_INTERVAL_DAY_TO_MINUTE:
     case SQL_INTERVAL_HOUR_TO_MINUTE:
     case SQL_INTERVAL_HOUR_TO_SECOND:
     case SQL_INTERVAL_MINUTE_TO_SECOND:
-        IntervalOf(value) = ParseMultiFieldInterval(type, text, length, value->GetMetadata()->GetPrecision());
+        ConvertMultiField(type, text, length, value);
         return false;
     default:
         ThrowInvalidSqlType(type);
@@ -423,7 +425,7 @@ bool KTypeUtilities::Stringify(Kit::SqlData* value, const char** text, int32_t* 
     if (type < SQL_INTERVAL_YEAR || type > SQL_INTERVAL_MINUTE_TO_SECOND) {
         ThrowInvalidSqlType(type);
     }
-    const std::string formatted = IntervalText(type, IntervalOf(value), value->GetMetadata()->GetPrecision());
+    const std::string formatted = IntervalText(type, value, value->GetMetadata()->GetPrecision());
     char* copy = new char[formatted.size() + 1];
     std::memcpy(copy, formatted.c_str(), formatted.size() + 1);
     *text = copy;

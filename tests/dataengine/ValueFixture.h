@@ -4,7 +4,10 @@
 #include "KBaseDataType.h"
 #include "KSqlDataFactory.h"
 #include "KTypeUtilities.h"
-#include "SqlValueTypes.h"
+#include "TDWDate.h"
+#include "TDWInterval.h"
+#include "TDWTime.h"
+#include "TDWTimestamp.h"
 
 #include <gtest/gtest.h>
 

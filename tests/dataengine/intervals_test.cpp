@@ -3,9 +3,88 @@
 
 #include <sqlext.h>
 
+#include <ostream>
+
 namespace {
 
 using Kestova::KTypeUtilities;
+
+// Every interval's fields in one shape, for comparing values of different interval types.
+struct Fields {
+    uint32_t year, month, day, hour, minute, second, fraction;
+    bool negative;
+    bool operator==(const Fields& o) const
+    {
+        return year == o.year && month == o.month && day == o.day && hour == o.hour && minute == o.minute &&
+               second == o.second && fraction == o.fraction && negative == o.negative;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Fields& f)
+{
+    return out << (f.negative ? "-" : "+") << f.year << "y" << f.month << "m" << f.day << "d " << f.hour << ":"
+               << f.minute << ":" << f.second << "." << f.fraction;
+}
+
+template <typename T>
+const T& As(Kit::SqlData& value)
+{
+    return *static_cast<const T*>(value.GetBuffer());
+}
+
+Fields Read(int16_t type, Kit::SqlData& value)
+{
+    switch (type) {
+    case SQL_INTERVAL_YEAR: {
+        const auto& v = As<Kit::TDWSingleFieldInterval>(value);
+        return {v.Value, 0, 0, 0, 0, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_MONTH: {
+        const auto& v = As<Kit::TDWSingleFieldInterval>(value);
+        return {0, v.Value, 0, 0, 0, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_DAY: {
+        const auto& v = As<Kit::TDWSingleFieldInterval>(value);
+        return {0, 0, v.Value, 0, 0, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_HOUR: {
+        const auto& v = As<Kit::TDWSingleFieldInterval>(value);
+        return {0, 0, 0, v.Value, 0, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_MINUTE: {
+        const auto& v = As<Kit::TDWSingleFieldInterval>(value);
+        return {0, 0, 0, 0, v.Value, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_SECOND: {
+        const auto& v = As<Kit::TDWSecondInterval>(value);
+        return {0, 0, 0, 0, 0, v.Second, v.Fraction, v.IsNegative};
+    }
+    case SQL_INTERVAL_YEAR_TO_MONTH: {
+        const auto& v = As<Kit::TDWYearMonthInterval>(value);
+        return {v.Year, v.Month, 0, 0, 0, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_DAY_TO_HOUR: {
+        const auto& v = As<Kit::TDWDayHourInterval>(value);
+        return {0, 0, v.Day, v.Hour, 0, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_DAY_TO_MINUTE: {
+        const auto& v = As<Kit::TDWDayMinuteInterval>(value);
+        return {0, 0, v.Day, v.Hour, v.Minute, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_HOUR_TO_MINUTE: {
+        const auto& v = As<Kit::TDWHourMinuteInterval>(value);
+        return {0, 0, 0, v.Hour, v.Minute, 0, 0, v.IsNegative};
+    }
+    case SQL_INTERVAL_HOUR_TO_SECOND: {
+        const auto& v = As<Kit::TDWHourSecondInterval>(value);
+        return {0, 0, 0, v.Hour, v.Minute, v.Second, v.Fraction, v.IsNegative};
+    }
+    default: {
+        const auto& v = As<Kit::TDWMinuteSecondInterval>(value);
+        return {0, 0, 0, 0, v.Minute, v.Second, v.Fraction, v.IsNegative};
+    }
+    }
+}
 
 // A kit interval value of the given type, filled from a cell and written back as parameter text.
 struct IntervalColumn {
@@ -15,10 +94,10 @@ struct IntervalColumn {
         value = Kit::SqlDataFactory().CreateNewSqlData(&metadata);
     }
 
-    const Kit::SqlIntervalValue& Fetch(const std::string& cell)
+    Fields Fetch(const std::string& cell)
     {
         KTypeUtilities::Convert(cell.data(), cell.size(), value.get(), 14, 0, -1, false);
-        return *static_cast<Kit::SqlIntervalValue*>(value->GetBuffer());
+        return Read(metadata.GetSqlType(), *value);
     }
 
     std::string ParameterText()
@@ -41,7 +120,7 @@ TEST(IntervalsTest, CellTextGivesFieldsAndParameterText)
         int16_t type;
         int16_t precision;
         const char* cell;
-        Kit::SqlIntervalValue fields;  // year, month, day, hour, minute, second, fraction, negative
+        Fields fields;
         const char* parameter;
     };
     const Case cases[] = {
@@ -63,15 +142,7 @@ TEST(IntervalsTest, CellTextGivesFieldsAndParameterText)
     };
     for (const Case& c : cases) {
         IntervalColumn column(c.type, c.precision);
-        const Kit::SqlIntervalValue& value = column.Fetch(c.cell);
-        EXPECT_EQ(value.year, c.fields.year) << c.cell;
-        EXPECT_EQ(value.month, c.fields.month) << c.cell;
-        EXPECT_EQ(value.day, c.fields.day) << c.cell;
-        EXPECT_EQ(value.hour, c.fields.hour) << c.cell;
-        EXPECT_EQ(value.minute, c.fields.minute) << c.cell;
-        EXPECT_EQ(value.second, c.fields.second) << c.cell;
-        EXPECT_EQ(value.fraction, c.fields.fraction) << c.cell;
-        EXPECT_EQ(value.negative, c.fields.negative) << c.cell;
+        EXPECT_EQ(column.Fetch(c.cell), c.fields) << c.cell;
         EXPECT_EQ(column.ParameterText(), c.parameter) << c.cell;
     }
 }
@@ -87,8 +158,7 @@ TEST(IntervalsTest, MalformedTextOfTheKitsIntervalTypesFails)
 TEST(IntervalsTest, DayToSecondParameterTextComesFromTheValue)
 {
     Column column(SQL_INTERVAL_DAY_TO_SECOND, 6);
-    auto& value = column.Binary<Kit::SqlIntervalValue>();
-    value = {0, 0, 2, 3, 4, 5, 6, true};
+    column.Binary<Kit::TDWDaySecondInterval>() = {2, 3, 4, 5, 6, true};
     const char* text = nullptr;
     int32_t length = 0;
     EXPECT_FALSE(KTypeUtilities::Stringify(column.value.get(), &text, &length, false));

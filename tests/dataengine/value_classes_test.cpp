@@ -53,32 +53,32 @@ TEST(ValueClassesTest, ParsedValuesHoldTheCellsFields)
 {
     Column date(SQL_TYPE_DATE);
     date.Fetch("0044-03-15 BC");
-    EXPECT_EQ(date.Binary<Kit::SqlDateValue>().year, -44);
-    EXPECT_EQ(date.Binary<Kit::SqlDateValue>().month, 3);
-    EXPECT_EQ(date.Binary<Kit::SqlDateValue>().day, 15);
+    EXPECT_EQ(date.Binary<Kit::TDWDate>().Year, -44);
+    EXPECT_EQ(date.Binary<Kit::TDWDate>().Month, 3);
+    EXPECT_EQ(date.Binary<Kit::TDWDate>().Day, 15);
 
     Column time(SQL_TYPE_TIME);
     time.Fetch("24:00:00");
-    EXPECT_EQ(time.Binary<Kit::SqlTimeValue>().hour, 24);
+    EXPECT_EQ(time.Binary<Kit::TDWTime>().Hour, 24);
 
     Column stamp(SQL_TYPE_TIMESTAMP);
     stamp.Fetch("2015-06-01 12:30:45.5+02");
-    EXPECT_EQ(stamp.Binary<Kit::SqlTimestampValue>().fraction, 500000000u);
+    EXPECT_EQ(stamp.Binary<Kit::TDWTimestamp>().Fraction, 500000000u);
 
     Column interval(SQL_INTERVAL_DAY_TO_SECOND, 6);
     interval.Fetch("-3 04:05:06.5");
-    const auto& value = interval.Binary<Kit::SqlIntervalValue>();
-    EXPECT_TRUE(value.negative);
-    EXPECT_EQ(value.day, 3u);
-    EXPECT_EQ(value.hour, 4u);
-    EXPECT_EQ(value.minute, 5u);
-    EXPECT_EQ(value.second, 6u);
-    EXPECT_EQ(value.fraction, 500000u);
+    const auto& value = interval.Binary<Kit::TDWDaySecondInterval>();
+    EXPECT_TRUE(value.IsNegative);
+    EXPECT_EQ(value.Day, 3u);
+    EXPECT_EQ(value.Hour, 4u);
+    EXPECT_EQ(value.Minute, 5u);
+    EXPECT_EQ(value.Second, 6u);
+    EXPECT_EQ(value.Fraction, 500000u);
 
     Column hours(SQL_INTERVAL_DAY_TO_SECOND, 6);
     hours.Fetch("04:05:06");
-    EXPECT_EQ(hours.Binary<Kit::SqlIntervalValue>().day, 0u);
-    EXPECT_EQ(hours.Binary<Kit::SqlIntervalValue>().hour, 4u);
+    EXPECT_EQ(hours.Binary<Kit::TDWDaySecondInterval>().Day, 0u);
+    EXPECT_EQ(hours.Binary<Kit::TDWDaySecondInterval>().Hour, 4u);
 }
 
 TEST(ValueClassesTest, BadCellsFailWithTheirSqlState)
@@ -141,19 +141,19 @@ TEST(ValueClassesTest, TextsHaveRoomForTheirLongestForms)
 {
     Column stamp(SQL_TYPE_TIMESTAMP);
     stamp.value->GetBuffer();
-    auto& timestamp = stamp.Binary<Kit::SqlTimestampValue>();
+    auto& timestamp = stamp.Binary<Kit::TDWTimestamp>();
     timestamp = {-32768, 65535, 65535, 65535, 65535, 65535, 999999999};
     EXPECT_EQ(stamp.Text(), "-32768-65535-65535 65535:65535:65535.999999");
 
     Column interval(SQL_INTERVAL_DAY_TO_SECOND, 9);
-    auto& value = interval.Binary<Kit::SqlIntervalValue>();
-    value.day = value.hour = value.minute = value.second = 4294967295u;
-    value.fraction = 999999999;
-    value.negative = true;
+    auto& value = interval.Binary<Kit::TDWDaySecondInterval>();
+    value.Day = value.Hour = value.Minute = value.Second = 4294967295u;
+    value.Fraction = 999999999;
+    value.IsNegative = true;
     EXPECT_EQ(interval.Text(), "-4294967295 4294967295:4294967295:4294967295.999999999");
 
     Column wide(SQL_INTERVAL_DAY_TO_SECOND, 80);
-    wide.Binary<Kit::SqlIntervalValue>().fraction = 1;
+    wide.Binary<Kit::TDWDaySecondInterval>().Fraction = 1;
     EXPECT_EQ(wide.Text().size(), std::strlen("0 00:00:00.") + 80);
 
     Column big(SQL_BIGINT);
@@ -167,7 +167,7 @@ TEST(ValueClassesTest, ParsingReadsOnlyTheGivenLength)
     const char buffer[] = "2016-02-2912345";
     Column date(SQL_TYPE_DATE);
     date.Typed().SetBorrowedText(buffer, 10);
-    EXPECT_EQ(date.Binary<Kit::SqlDateValue>().day, 29);
+    EXPECT_EQ(date.Binary<Kit::TDWDate>().Day, 29);
 
     const char digits[] = {'1', '2', '3', '4'};
     Column integer(SQL_INTEGER);
@@ -176,11 +176,11 @@ TEST(ValueClassesTest, ParsingReadsOnlyTheGivenLength)
 
     Column stamp(SQL_TYPE_TIMESTAMP);
     stamp.Typed().SetBorrowedText("2015-06-01 12:30:45.123456789", 21);
-    EXPECT_EQ(stamp.Binary<Kit::SqlTimestampValue>().fraction, 100000000u);
+    EXPECT_EQ(stamp.Binary<Kit::TDWTimestamp>().Fraction, 100000000u);
 
     Column interval(SQL_INTERVAL_DAY_TO_SECOND, 6);
     interval.Typed().SetBorrowedText("1 02:03:04x", 10);
-    EXPECT_EQ(interval.Binary<Kit::SqlIntervalValue>().second, 4u);
+    EXPECT_EQ(interval.Binary<Kit::TDWDaySecondInterval>().Second, 4u);
 }
 
 TEST(ValueClassesTest, RealAndExactValuesKeepTheServersText)

@@ -46,12 +46,17 @@ void KBaseDataType::SetBorrowedText(const char* text, uint64_t length)
 
 void KBaseDataType::SetOwnedText(char* text, uint64_t length)
 {
+    AdoptOwnedText(text, length);
+    m_textPending = true;
+}
+
+void KBaseDataType::AdoptOwnedText(char* text, uint64_t length)
+{
     ReleaseText();
     m_text = text;
     m_textLength = length;
     m_ownsText = true;
     m_ownedSize = length + 1;
-    m_textPending = true;
 }
 
 void KBaseDataType::RefreshText()

@@ -52,6 +52,8 @@ protected:
     // Formats into an owned buffer sized for the result and makes it the text.
     void FormatOwnedText(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ReleaseText();
+    // Takes a new[] array as the text that shows the value.
+    void AdoptOwnedText(char* text, uint64_t length);
     // Throws the value error: the SQLSTATE, the driver's message key and one parameter.
     [[noreturn]] static void ThrowValueError(const char* sqlState, const Kit::WString& messageKey,
                                              const std::string& parameter);

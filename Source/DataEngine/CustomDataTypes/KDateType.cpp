@@ -2,7 +2,6 @@
 
 #include "KConstants.h"
 #include "KTextForms.h"
-#include "TDWDate.h"
 
 #include <cstdio>
 
@@ -13,7 +12,7 @@ namespace {
 constexpr uint64_t TEXT_CAPACITY = 12;
 }
 
-KDateType::KDateType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, sizeof(Kit::SqlDateValue), TEXT_CAPACITY)
+KDateType::KDateType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, sizeof(Kit::TDWDate), TEXT_CAPACITY)
 {
 }
 
@@ -32,20 +31,20 @@ void KDateType::ParseText()
     if (year < -9999 || year > 9999) {
         ThrowValueError("22008", K_INVALID_DATE_MSGID(), text);
     }
-    m_value.year = static_cast<int16_t>(year);
-    m_value.month = month;
-    m_value.day = day;
+    m_value.Year = static_cast<int16_t>(year);
+    m_value.Month = month;
+    m_value.Day = day;
 }
 
 void KDateType::InitializeCharBuffer()
 {
-    const int year = m_value.year;
-    if (year < -9999 || year > 9999 || m_value.month < 1 || m_value.month > 12 || m_value.day < 1 ||
-        m_value.day > Kit::TDWDate::GetNumberDays(year, m_value.month)) {
+    const int year = m_value.Year;
+    if (year < -9999 || year > 9999 || m_value.Month < 1 || m_value.Month > 12 || m_value.Day < 1 ||
+        m_value.Day > Kit::TDWDate::GetNumberDays(year, m_value.Month)) {
         ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_DATE_MSGID(),
-                        FormatText("%d-%d-%d", year, m_value.month, m_value.day));
+                        FormatText("%d-%d-%d", year, m_value.Month, m_value.Day));
     }
-    FormatOwnedText("%s%04d-%02u-%02u", year < 0 ? "-" : "", year < 0 ? -year : year, m_value.month, m_value.day);
+    FormatOwnedText("%s%04d-%02u-%02u", year < 0 ? "-" : "", year < 0 ? -year : year, m_value.Month, m_value.Day);
 }
 
 } // namespace Kestova

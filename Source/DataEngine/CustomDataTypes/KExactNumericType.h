@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KBaseDataType.h"
-#include "SqlValueTypes.h"
+#include "TDWExactNumericType.h"
 
 namespace Kestova {
 
@@ -17,7 +17,7 @@ protected:
     void* GetValue() override { return &m_value; }
 
 private:
-    Kit::SqlExactNumericValue m_value;
+    Kit::TDWExactNumericType m_value;
 };
 
 } // namespace Kestova

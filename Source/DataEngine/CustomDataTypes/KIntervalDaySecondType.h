@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KBaseDataType.h"
-#include "SqlValueTypes.h"
+#include "TDWInterval.h"
 
 namespace Kestova {
 
@@ -17,7 +17,7 @@ protected:
     void* GetValue() override { return &m_value; }
 
 private:
-    Kit::SqlIntervalValue m_value;
+    Kit::TDWDaySecondInterval m_value;
 };
 
 } // namespace Kestova

@@ -83,10 +83,10 @@ uint32_t Field(const Fields& fields, int index) { return static_cast<uint32_t>(f
 
 } // namespace
 
-Kit::SqlIntervalValue ParseDaySecondInterval(const char* text, uint64_t length, int precision)
+KIntervalFields ParseDaySecondInterval(const char* text, uint64_t length, int precision)
 {
     const Fields fields = ReadFields(text, length, true);
-    Kit::SqlIntervalValue value;
+    KIntervalFields value;
     value.negative = fields.negative;
     // "HH:MM:SS" has no day: every field moves one place along.
     const int first = fields.firstSeparator == ':' ? 1 : 0;
@@ -101,10 +101,10 @@ Kit::SqlIntervalValue ParseDaySecondInterval(const char* text, uint64_t length, 
     return value;
 }
 
-Kit::SqlIntervalValue ParseMultiFieldInterval(int16_t sqlType, const char* text, uint64_t length, int precision)
+KIntervalFields ParseMultiFieldInterval(int16_t sqlType, const char* text, uint64_t length, int precision)
 {
     const Fields fields = ReadFields(text, length, false);
-    Kit::SqlIntervalValue value;
+    KIntervalFields value;
     value.negative = fields.negative;
     std::vector<uint32_t*> targets;
     bool hasFraction = false;

@@ -13,7 +13,7 @@ constexpr uint64_t TEXT_CAPACITY = 9;
 constexpr size_t TIME_LENGTH = 8;
 }
 
-KTimeType::KTimeType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, sizeof(Kit::SqlTimeValue), TEXT_CAPACITY)
+KTimeType::KTimeType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, sizeof(Kit::TDWTime), TEXT_CAPACITY)
 {
 }
 
@@ -28,19 +28,19 @@ void KTimeType::ParseText()
         static_cast<size_t>(consumed) != text.size()) {
         ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_TIME_MSGID(), text);
     }
-    m_value.hour = hour;
-    m_value.minute = minute;
-    m_value.second = second;
-    m_value.fraction = 0;
+    m_value.Hour = hour;
+    m_value.Minute = minute;
+    m_value.Second = second;
+    m_value.Fraction = 0;
 }
 
 void KTimeType::InitializeCharBuffer()
 {
-    if (m_value.hour > 23 || m_value.minute > 59 || m_value.second > 61) {
+    if (m_value.Hour > 23 || m_value.Minute > 59 || m_value.Second > 61) {
         ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_TIME_MSGID(),
-                        FormatText("%d:%d:%d", m_value.hour, m_value.minute, m_value.second));
+                        FormatText("%d:%d:%d", m_value.Hour, m_value.Minute, m_value.Second));
     }
-    FormatOwnedText("%02u:%02u:%02u", m_value.hour, m_value.minute, m_value.second);
+    FormatOwnedText("%02u:%02u:%02u", m_value.Hour, m_value.Minute, m_value.Second);
 }
 
 } // namespace Kestova

@@ -32,7 +32,7 @@ uint32_t ReadNanoseconds(const char* fraction)
 } // namespace
 
 KTimestampType::KTimestampType(Kit::SqlTypeMetadata* metadata)
-    : KBaseDataType(metadata, sizeof(Kit::SqlTimestampValue), TEXT_CAPACITY)
+    : KBaseDataType(metadata, sizeof(Kit::TDWTimestamp), TEXT_CAPACITY)
 {
 }
 
@@ -56,25 +56,25 @@ void KTimestampType::ParseText()
     if (year < -9999 || year > 9999) {
         ThrowValueError("22008", K_INVALID_TIMESTAMP_MSGID(), text);
     }
-    m_value.year = static_cast<int16_t>(year);
-    m_value.month = month;
-    m_value.day = day;
-    m_value.hour = hour;
-    m_value.minute = minute;
-    m_value.second = second;
-    m_value.fraction = ReadNanoseconds(fraction);
+    m_value.Year = static_cast<int16_t>(year);
+    m_value.Month = month;
+    m_value.Day = day;
+    m_value.Hour = hour;
+    m_value.Minute = minute;
+    m_value.Second = second;
+    m_value.Fraction = ReadNanoseconds(fraction);
 }
 
 void KTimestampType::InitializeCharBuffer()
 {
-    const int year = m_value.year;
+    const int year = m_value.Year;
     const std::string dateTime = FormatText("%s%04d-%02u-%02u %02u:%02u:%02u", year < 0 ? "-" : "",
-                                            year < 0 ? -year : year, m_value.month, m_value.day, m_value.hour,
-                                            m_value.minute, m_value.second);
-    if (m_value.fraction == 0) {
+                                            year < 0 ? -year : year, m_value.Month, m_value.Day, m_value.Hour,
+                                            m_value.Minute, m_value.Second);
+    if (m_value.Fraction == 0) {
         FormatOwnedText("%s", dateTime.c_str());
     } else {
-        FormatOwnedText("%s.%06u", dateTime.c_str(), m_value.fraction / 1000);
+        FormatOwnedText("%s.%06u", dateTime.c_str(), m_value.Fraction / 1000);
     }
 }
 

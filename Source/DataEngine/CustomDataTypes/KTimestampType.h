@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KBaseDataType.h"
-#include "SqlValueTypes.h"
+#include "TDWTimestamp.h"
 
 namespace Kestova {
 
@@ -17,7 +17,7 @@ protected:
     void* GetValue() override { return &m_value; }
 
 private:
-    Kit::SqlTimestampValue m_value;
+    Kit::TDWTimestamp m_value;
 };
 
 } // namespace Kestova

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BindMessage.h"
+#include "CopyLocalLoad.h"
 #include "StatementText.h"
 #include "TypeMapping.h"
 #include "WireMessage.h"
@@ -125,8 +126,11 @@ bool QuerySession::runSimpleStatement(const std::string& text) {
             return true;
         }
         std::string tag = commandTagOf(text);
-        if (tag == "COPY_LOCAL") throw serverError("0A000", "COPY LOCAL is not supported by this server");
         beginImplicitTransaction(tag);
+        if (tag == "COPY_LOCAL") {
+            CopyLocalLoad(context_, channel_, backend_, session_, layout_).run(text);
+            return true;
+        }
         if (!PQsendQuery(backend_.raw(), text.c_str())) throw BackendError(PQerrorMessage(backend_.raw()));
         return streamResults(true);
     } catch (const SqlError& error) {

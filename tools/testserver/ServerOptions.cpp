@@ -57,7 +57,9 @@ std::string serverUsage() {
            "  --message-log PATH         log every message received\n"
            "  --fault-close-after-rows N drop the connection after N data rows\n"
            "  --fault-delay-ms N         pause N milliseconds before each message sent\n"
-           "  --fault-malformed          send one malformed message before the first query's answer\n";
+           "  --fault-malformed          send one malformed message before the first query's answer\n"
+           "  --fault-copy-foreign-file PATH\n"
+           "                             a COPY LOCAL also asks the client for PATH, which it did not name\n";
 }
 
 ServerOptions parseServerOptions(int argc, char** argv) {
@@ -83,6 +85,7 @@ ServerOptions parseServerOptions(int argc, char** argv) {
         else if (option == "--fault-close-after-rows") options.faults.closeAfterRows = toNumber(value(), option);
         else if (option == "--fault-delay-ms") options.faults.delayMs = static_cast<int>(toNumber(value(), option));
         else if (option == "--fault-malformed") options.faults.malformedMessage = true;
+        else if (option == "--fault-copy-foreign-file") options.faults.copyForeignFile = value();
         else throw std::invalid_argument("unknown option " + option);
     }
     if (options.backendConninfo.empty()) throw std::invalid_argument("--backend is required");

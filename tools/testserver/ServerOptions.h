@@ -13,6 +13,7 @@ struct FaultOptions {
     int64_t closeAfterRows = -1;  // drop the connection after sending this many data rows (-1: never)
     int delayMs = 0;              // pause before every message sent
     bool malformedMessage = false;  // send one message with a broken length before the first query's answer
+    std::string copyForeignFile;    // a COPY LOCAL also asks the client to verify this file
 };
 
 struct ServerOptions {

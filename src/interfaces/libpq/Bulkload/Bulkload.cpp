@@ -1,0 +1,122 @@
+#include "Bulkload/Bulkload.h"
+
+#include "Errors/ClientException.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <glob.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Protocol
+{
+namespace
+{
+// Appends the pattern's matches, or the pattern itself when nothing matches
+// (the size check then reports it as unreadable).
+void expand(const std::string& pattern, std::vector<std::string>& files)
+{
+    glob_t matches;
+    const int rc = glob(pattern.c_str(), GLOB_ERR, NULL, &matches);
+    if (rc == GLOB_NOSPACE)
+    {
+        globfree(&matches);
+        throw ClientException(__FILE__, __LINE__, "verifyFiles", "Out of memory when expanding glob: " + pattern);
+    }
+    if (rc == GLOB_ABORTED)
+    {
+        globfree(&matches);
+        throw ClientException(__FILE__, __LINE__, "verifyFiles",
+                              "Read error when expanding glob: [" + pattern + "]");
+    }
+    if (rc == GLOB_NOMATCH)
+    {
+        files.push_back(pattern);
+    }
+    else
+    {
+        for (size_t i = 0; i < matches.gl_pathc; ++i)
+        {
+            files.push_back(matches.gl_pathv[i]);
+        }
+    }
+    globfree(&matches);
+}
+
+bool opensForWriting(const std::string& name)
+{
+    // Non-blocking, so that a FIFO without a reader fails instead of waiting.
+    const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+} // namespace
+
+VerifyLoadFiles Bulkload::verifyFiles(const VerifyLoadFiles& request)
+{
+    VerifyLoadFiles answer;
+    for (const std::string& pattern : request.files)
+    {
+        expand(pattern, answer.files);
+    }
+    if (!request.exceptionsFile.empty() && request.exceptionsFile == request.rejectedFile)
+    {
+        throw KPQ_CLIENT_EXCEPTION("COPY LOCAL: exceptions and rejected_data can not be the same filename ");
+    }
+    if (!request.exceptionsFile.empty())
+    {
+        canCreate(request.exceptionsFile);
+    }
+    if (!request.rejectedFile.empty())
+    {
+        canCreate(request.rejectedFile);
+    }
+    statFiles(answer);
+    return answer;
+}
+
+void Bulkload::statFiles(VerifyLoadFiles& answer)
+{
+    for (const std::string& name : answer.files)
+    {
+        struct stat info;
+        if (stat(name.c_str(), &info) != 0)
+        {
+            throw KPQ_CLIENT_EXCEPTION("Could not open file [" + name + "] for reading");
+        }
+        if (S_ISDIR(info.st_mode))
+        {
+            throw KPQ_CLIENT_EXCEPTION(name + " is a directory.");
+        }
+        if (S_ISSOCK(info.st_mode))
+        {
+            throw KPQ_CLIENT_EXCEPTION(name + " is a socket.");
+        }
+        answer.sizes.push_back(S_ISFIFO(info.st_mode) ? std::numeric_limits<int64_t>::min()
+                                                      : static_cast<int64_t>(info.st_size));
+    }
+}
+
+void Bulkload::canCreate(const std::string& name)
+{
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+    {
+        // Made only for the check: the load creates it afresh when it has rows for it.
+        close(fd);
+        unlink(name.c_str());
+        return;
+    }
+    if (errno != EEXIST || !opensForWriting(name))
+    {
+        throw KPQ_CLIENT_EXCEPTION("Could not open file [" + name + "] for writing");
+    }
+}
+
+} // namespace Protocol

@@ -1,0 +1,16 @@
+#include "ClientException.h"
+
+ClientException::ClientException(const char* file, int line, const char* function, const char* message)
+    : file(file != NULL ? file : ""), line(line), function(function != NULL ? function : ""),
+      message(message != NULL ? message : "")
+{
+}
+
+ClientException::ClientException(const char* file, int line, const char* function, const std::string& message)
+    : ClientException(file, line, function, message.c_str())
+{
+}
+
+ClientException::~ClientException() = default;
+
+const char* ClientException::what() const noexcept { return message.c_str(); }

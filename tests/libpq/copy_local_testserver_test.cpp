@@ -1,0 +1,136 @@
+#include "CopyLocalDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using copylocaltest::Content;
+using copylocaltest::Exists;
+using copylocaltest::RunLoad;
+using copylocaltest::TempFolder;
+
+// COPY LOCAL loads against the test server that scripts/testserver-up starts;
+// skipped when its variables are absent.
+namespace
+{
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != NULL ? value : "";
+}
+
+struct ConnDeleter
+{
+    void operator()(pg_conn* conn) const { PQfinish(conn); }
+};
+using ConnPtr = std::unique_ptr<pg_conn, ConnDeleter>;
+
+// One text cell of a query's first row, or the error text.
+std::string QueryValue(pg_conn* conn, const std::string& sql)
+{
+    pg_result* res = PQexec(conn, sql.c_str());
+    const std::string value = PQresultStatus(res) == PGRES_TUPLES_OK || PQresultStatus(res) == PGRES_FINAL_RESULT
+                                  ? PQgetvalue(res, 0, 0)
+                                  : PQresultErrorMessage(res);
+    PQclear(res);
+    return value;
+}
+
+class CopyLocalAgainstServer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (Env("KESTOVA_TEST_PORT").empty())
+        {
+            GTEST_SKIP() << "no test server (eval \"$(scripts/testserver-up)\")";
+        }
+    }
+
+    // A logged-in session, as the driver runs it, with an empty table t (a int, b text).
+    static ConnPtr Connect(const std::string& port = Env("KESTOVA_TEST_PORT"))
+    {
+        ConnPtr conn(PQcreateConn(Env("KESTOVA_TEST_HOST").c_str(), port.c_str(), NULL, NULL, "kestova",
+                                  "trust_user", "", "disable"));
+        EXPECT_EQ(PQloginConn(conn.get()), 1) << PQerrorMessage(conn.get());
+        PQsetClientType(conn.get(), CLIENT_TYPE_BUFFER_LIMITED);
+        EXPECT_EQ(QueryValue(conn.get(), "CREATE TEMP TABLE t (a int, b text); SELECT 'ready'"), "ready");
+        return conn;
+    }
+
+    static std::string Statement(const TempFolder& dir, const std::string& inputs)
+    {
+        return "COPY t FROM LOCAL " + inputs + " EXCEPTIONS '" + dir.path("exceptions.txt") + "' REJECTED DATA '" +
+               dir.path("rejected.txt") + "'";
+    }
+};
+} // namespace
+
+TEST_F(CopyLocalAgainstServer, GlobLoadsTwoFilesAndWritesTheRejectedRowBack)
+{
+    TempFolder dir;
+    dir.write("b.csv", "x,bad\n3,three\n");
+    dir.write("a.csv", "1,one\n2,two\n");
+    ConnPtr conn = Connect();
+
+    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + dir.path("*.csv") + "'"), true), "COPY 3 3");
+    EXPECT_EQ(Content(dir.path("rejected.txt")), "x,bad\n");
+    EXPECT_EQ(Content(dir.path("exceptions.txt")).find("Row 1 of " + dir.path("b.csv") + ": "), 0u);
+    EXPECT_EQ(QueryValue(conn.get(), "SELECT string_agg(b, ',' ORDER BY a) FROM t"), "one,two,three");
+}
+
+TEST_F(CopyLocalAgainstServer, ExistingExceptionsFileIsLeftIntact)
+{
+    TempFolder dir;
+    const std::string input = dir.write("in.csv", "1,one\n");
+    const std::string exceptions = dir.write("exceptions.txt", "an earlier load's exceptions\n");
+    ConnPtr conn = Connect();
+
+    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true), "COPY 1 1");
+    EXPECT_EQ(Content(exceptions), "an earlier load's exceptions\n");
+    EXPECT_FALSE(Exists(dir.path("rejected.txt")));
+
+    // A rejected row appends behind what was there.
+    dir.write("in.csv", "y,bad\n");
+    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true), "COPY 0 0");
+    EXPECT_EQ(Content(exceptions).find("an earlier load's exceptions\nRow 1 of " + input + ": "), 0u);
+}
+
+TEST_F(CopyLocalAgainstServer, DisabledCopyLocalTouchesNoFile)
+{
+    TempFolder dir;
+    const std::string input = dir.write("in.csv", "1,one\n");
+    const std::string exceptions = dir.write("exceptions.txt", "kept\n");
+    ConnPtr conn = Connect();
+    PQsetCopyLocalDisabled(conn.get(), 1);
+
+    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true),
+              "Copy local has been disabled on this connection");
+    EXPECT_EQ(Content(exceptions), "kept\n");
+    EXPECT_FALSE(Exists(dir.path("rejected.txt")));
+    EXPECT_EQ(QueryValue(conn.get(), "SELECT count(*) FROM t"), "0");
+}
+
+TEST_F(CopyLocalAgainstServer, ServerAskingForAFileTheStatementDidNotNameIsRefused)
+{
+    const std::string foreign = Env("KESTOVA_TEST_COPY_FOREIGN_FILE");
+    if (Env("KESTOVA_TEST_COPY_FAULT_PORT").empty() || foreign.empty())
+    {
+        GTEST_SKIP() << "no COPY LOCAL fault server";
+    }
+    TempFolder dir;
+    const std::string input = dir.write("in.csv", "1,one\n");
+    {
+        std::ofstream(foreign, std::ios::binary) << "secret\n";
+    }
+    ConnPtr conn = Connect(Env("KESTOVA_TEST_COPY_FAULT_PORT"));
+
+    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true),
+              "COPY LOCAL: the server asked for the client file [" + foreign + "], which the statement does not name");
+    EXPECT_EQ(Content(foreign), "secret\n");
+    EXPECT_FALSE(Exists(dir.path("rejected.txt")));
+    // The refusal was reported; the session goes on with nothing loaded.
+    EXPECT_EQ(QueryValue(conn.get(), "SELECT count(*) FROM t"), "0");
+}

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CopyLocalStatement.h"
+#include "ServerFixture.h"
+
+using namespace rawclient;
+using testserver::parseCopyLocal;
+
+TEST(CopyLocalStatement, ReadsTargetFilesAndOptions) {
+    auto s = parseCopyLocal("COPY public.t (a, b) FROM LOCAL '/d/a.csv', '/d/*.csv' REJECTED DATA '/d/r''s' "
+                            "DELIMITER '|' EXCEPTIONS '/d/e';");
+    EXPECT_EQ("public.t (a, b)", s.target);
+    EXPECT_EQ((std::vector<std::string>{"/d/a.csv", "/d/*.csv"}), s.files);
+    EXPECT_EQ("/d/e", s.exceptionsFile);
+    EXPECT_EQ("/d/r's", s.rejectedFile);
+    EXPECT_EQ("COPY public.t (a, b) FROM STDIN WITH (FORMAT csv, DELIMITER '|')", s.backendCopy());
+
+    EXPECT_TRUE(parseCopyLocal("copy t from local stdin").files.empty());
+    for (const char* bad : {"COPY FROM LOCAL 'a'", "COPY t FROM LOCAL a", "COPY t FROM LOCAL 'a' GZIP"})
+        EXPECT_THROW(parseCopyLocal(bad), std::invalid_argument) << bad;
+}
+
+namespace {
+
+class CopyLocal : public ServerTest {
+protected:
+    // Sends the statement and checks the row description and the verify request that answer it.
+    Message startLoad(RawClient& client, const std::string& statement) {
+        client.sendMessage('Q', Body().str(statement).data());
+        Message columns = client.receive();
+        EXPECT_EQ('T', columns.type);
+        Message request = client.receive();
+        EXPECT_EQ('F', request.type);
+        return request;
+    }
+
+    static std::string verifyAnswer(const std::vector<std::pair<std::string, int32_t>>& files) {
+        Body body;
+        body.int16(static_cast<int16_t>(files.size()));
+        for (const auto& f : files) body.str(f.first).int32(0).int32(f.second);
+        return body.data();
+    }
+
+    static void sendFile(RawClient& client, const std::string& data) {
+        client.sendMessage('d', data);
+        client.sendMessage('j', "");
+    }
+};
+
+}  // namespace
+
+TEST_F(CopyLocal, LoadsFilesAndSendsRejectedRowsAndExceptionsBack) {
+    RawClient client;
+    connectTrusted(client);
+    ASSERT_EQ("CZ", typesOf(query(client, "CREATE TEMP TABLE cl (a int, b text)")));
+
+    Message request = startLoad(client, "COPY cl FROM LOCAL '/d/a.csv', '/d/b.csv' EXCEPTIONS '/d/e' "
+                                        "REJECTED DATA '/d/r'");
+    Reader fields(request.body);
+    ASSERT_EQ(2, fields.int16());
+    EXPECT_EQ("/d/a.csv", fields.str());
+    EXPECT_EQ("/d/b.csv", fields.str());
+    EXPECT_EQ("/d/e", fields.str());
+    EXPECT_EQ("/d/r", fields.str());
+    EXPECT_TRUE(fields.atEnd());
+
+    client.sendMessage('F', verifyAnswer({{"/d/a.csv", 17}, {"/d/b.csv", 8}}));
+    Message next = client.receive();
+    ASSERT_EQ('H', next.type);
+    EXPECT_EQ("/d/a.csv", Reader(next.body).str());
+    sendFile(client, "1,one\nx,bad\n2,two");
+
+    Message rejected = client.receive();
+    ASSERT_EQ('O', rejected.type);
+    Reader r(rejected.body);
+    EXPECT_EQ("/d/r", r.str());
+    EXPECT_EQ("x,bad\n", r.bytes(static_cast<size_t>(r.int32())));
+    Message exceptions = client.receive();
+    ASSERT_EQ('O', exceptions.type);
+    Reader e(exceptions.body);
+    EXPECT_EQ("/d/e", e.str());
+    EXPECT_EQ(0u, e.bytes(static_cast<size_t>(e.int32())).find("Row 2 of /d/a.csv: invalid input syntax"));
+    EXPECT_EQ('J', client.receive().type);
+
+    next = client.receive();
+    ASSERT_EQ('H', next.type);
+    EXPECT_EQ("/d/b.csv", Reader(next.body).str());
+    sendFile(client, "3,three\n");
+    EXPECT_EQ('J', client.receive().type);
+
+    auto end = client.receiveUntilReady();
+    ASSERT_EQ("cDCZ", typesOf(end));
+    EXPECT_EQ("3", *parseDataRow(end[1].body)[0]);
+    EXPECT_EQ("COPY 3", Reader(end[2].body).str());
+    auto rows = query(client, "SELECT string_agg(b, ',' ORDER BY a) FROM cl");
+    ASSERT_EQ("TDCZ", typesOf(rows));
+    EXPECT_EQ("one,two,three", *parseDataRow(rows[1].body)[0]);
+}
+
+TEST_F(CopyLocal, ClientErrorReportEndsTheLoadWithNothingLoaded) {
+    RawClient client;
+    connectTrusted(client);
+    ASSERT_EQ("CZ", typesOf(query(client, "CREATE TEMP TABLE cl (a int)")));
+    startLoad(client, "COPY cl FROM LOCAL '/d/a.csv'");
+    client.sendMessage('F', verifyAnswer({{"/d/a.csv", 2}}));
+    ASSERT_EQ('H', client.receive().type);
+    client.sendMessage('d', "1\n");
+    client.sendMessage('e', Body().str("Bulkload/File.cpp").int32(7).str("ExecuteCopy").str("read failed").data());
+
+    auto answers = client.receiveUntilReady();
+    ASSERT_EQ("EZ", typesOf(answers));
+    EXPECT_NE(std::string::npos, parseErrorFields(answers[0].body)['M'].find("read failed"));
+    EXPECT_EQ("I", answers.back().body);
+    auto rows = query(client, "SELECT count(*) FROM cl");
+    EXPECT_EQ("0", *parseDataRow(rows[1].body)[0]);
+}
+
+TEST_F(CopyLocal, MissingTableFailsAfterTheFirstBatch) {
+    RawClient client;
+    connectTrusted(client);
+    startLoad(client, "COPY no_such_table FROM LOCAL '/d/a.csv'");
+    client.sendMessage('F', verifyAnswer({{"/d/a.csv", 2}}));
+    ASSERT_EQ('H', client.receive().type);
+    sendFile(client, "1\n");
+    auto answers = client.receiveUntilReady();
+    ASSERT_EQ("EZ", typesOf(answers));
+    EXPECT_EQ("42P01", parseErrorFields(answers[0].body)['C']);
+}

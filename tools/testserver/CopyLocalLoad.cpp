@@ -1,0 +1,185 @@
+#include "CopyLocalLoad.h"
+
+#include <stdexcept>
+
+#include "QuerySession.h"
+#include "WireMessage.h"
+
+namespace testserver {
+namespace {
+
+SqlError loadError(const std::string& sqlstate, const std::string& message) {
+    return SqlError(errorFields("ERROR", sqlstate, message));
+}
+
+std::vector<std::string> linesOf(const std::string& data) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\n', start);
+        if (end == std::string::npos) end = data.size();
+        lines.push_back(data.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string primaryMessage(const PGresult* result, PGconn* conn) {
+    const char* message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    return message ? message : PQerrorMessage(conn);
+}
+
+}  // namespace
+
+CopyLocalLoad::CopyLocalLoad(ServerContext& context, ClientChannel& channel, BackendSession& backend, int session,
+                             const ProtocolLayout& layout)
+    : context_(context), channel_(channel), backend_(backend), session_(session), layout_(layout) {}
+
+void CopyLocalLoad::run(const std::string& text) {
+    CopyLocalStatement statement;
+    try {
+        statement = parseCopyLocal(text);
+    } catch (const std::invalid_argument& e) {
+        throw loadError("42601", e.what());
+    }
+    if (statement.files.empty()) throw loadError("0A000", "COPY LOCAL STDIN is not supported by this server");
+
+    const bool ownTransaction = backend_.idle();
+    if (ownTransaction) exec("BEGIN");
+    int64_t loaded;
+    try {
+        loaded = load(statement);
+        if (ownTransaction) exec("COMMIT");
+    } catch (const SqlError&) {
+        if (ownTransaction) backend_.exec("ROLLBACK");
+        throw;
+    }
+    channel_.sendDataRow(ProtocolLayout::dataRow(std::vector<std::string>{std::to_string(loaded)}));
+    channel_.send(ProtocolLayout::commandComplete("COPY " + std::to_string(loaded)));
+}
+
+int64_t CopyLocalLoad::load(const CopyLocalStatement& statement) {
+    int64_t loaded = 0;
+    for (const std::string& file : verifyFiles(statement)) {
+        channel_.send(MessageBuilder('H').str(file).finish());
+        Batch batch = loadBatch(statement, file, receiveBatch());
+        loaded += batch.loaded;
+        // The client writes these into the files its statement named.
+        auto sendBack = [this](const std::string& name, const std::string& data) {
+            if (name.empty() || data.empty()) return;
+            channel_.send(MessageBuilder('O').str(name).int32(static_cast<int32_t>(data.size()))
+                              .bytes(data.data(), data.size()).finish());
+        };
+        sendBack(statement.rejectedFile, batch.rejected);
+        sendBack(statement.exceptionsFile, batch.exceptions);
+        channel_.send(ProtocolLayout::empty('J'));
+    }
+    channel_.send(ProtocolLayout::empty('c'));
+    return loaded;
+}
+
+std::vector<std::string> CopyLocalLoad::verifyFiles(const CopyLocalStatement& statement) {
+    std::vector<std::string> requested = statement.files;
+    if (!context_.options.faults.copyForeignFile.empty()) requested.push_back(context_.options.faults.copyForeignFile);
+    // The row count column comes first, so that the client's load result carries it.
+    channel_.send(layout_.rowDescription({rowCountColumn()}));
+    MessageBuilder request('F');
+    request.int16(static_cast<int16_t>(requested.size()));
+    for (const std::string& file : requested) request.str(file);
+    channel_.send(request.str(statement.exceptionsFile).str(statement.rejectedFile).finish());
+
+    std::string body;
+    if (receive(body) != 'F') throw loadError("08P01", "COPY LOCAL: expected the client's verified files");
+    MessageReader reader(body);
+    uint16_t count = static_cast<uint16_t>(reader.int16());
+    std::vector<std::string> files;
+    MessageLog::Fields fields;
+    for (uint16_t i = 0; i < count; ++i) {
+        files.push_back(reader.str());
+        int64_t high = reader.int32();
+        int64_t size = (high << 32) | static_cast<uint32_t>(reader.int32());
+        fields.emplace_back(files.back(), std::to_string(size));
+    }
+    context_.log.write(session_, "VerifiedFiles", fields);
+    return files;
+}
+
+std::string CopyLocalLoad::receiveBatch() {
+    std::string data;
+    std::string body;
+    for (;;) {
+        char type = receive(body);
+        if (type == 'j') return data;
+        if (type != 'd') throw loadError("08P01", std::string("unexpected message type ") + type + " during COPY LOCAL");
+        context_.log.write(session_, "CopyData", {{"length", std::to_string(body.size())}});
+        data += body;
+    }
+}
+
+// The client's next message; a client error report ends the load.
+char CopyLocalLoad::receive(std::string& body) {
+    channel_.flush();
+    char type = channel_.readMessage(body);
+    if (type != 'e') return type;
+    MessageReader reader(body);
+    std::string file = reader.str();
+    int32_t line = reader.int32();
+    std::string function = reader.str();
+    std::string message = reader.str();
+    context_.log.write(session_, "ClientError",
+                       {{"file", file}, {"line", std::to_string(line)}, {"function", function}, {"message", message}});
+    throw loadError("XX000", "client reported an error: " + message);
+}
+
+CopyLocalLoad::Batch CopyLocalLoad::loadBatch(const CopyLocalStatement& statement, const std::string& file,
+                                              const std::string& data) {
+    Batch batch;
+    std::string reason;
+    exec("SAVEPOINT kestova_copy_local");
+    if (copyRows(statement, data, batch.loaded, reason)) {
+        exec("RELEASE SAVEPOINT kestova_copy_local");
+        return batch;
+    }
+    // Some row was refused: load row by row to find which.
+    exec("ROLLBACK TO SAVEPOINT kestova_copy_local");
+    std::vector<std::string> lines = linesOf(data);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int64_t loaded = 0;
+        exec("SAVEPOINT kestova_copy_row");
+        if (copyRows(statement, lines[i] + "\n", loaded, reason)) {
+            batch.loaded += loaded;
+        } else {
+            exec("ROLLBACK TO SAVEPOINT kestova_copy_row");
+            batch.rejected += lines[i] + "\n";
+            batch.exceptions += "Row " + std::to_string(i + 1) + " of " + file + ": " + reason + "\n";
+        }
+        exec("RELEASE SAVEPOINT kestova_copy_row");
+    }
+    exec("RELEASE SAVEPOINT kestova_copy_local");
+    return batch;
+}
+
+bool CopyLocalLoad::copyRows(const CopyLocalStatement& statement, const std::string& rows, int64_t& loaded,
+                             std::string& reason) {
+    PGconn* conn = backend_.raw();
+    ResultPtr start(PQexec(conn, statement.backendCopy().c_str()));
+    // A COPY that does not even start (no such table, a bad column) fails the statement.
+    if (PQresultStatus(start.get()) != PGRES_COPY_IN) throw SqlError(errorFieldsOf(start.get()));
+    if (PQputCopyData(conn, rows.data(), static_cast<int>(rows.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1)
+        throw BackendError(PQerrorMessage(conn));
+    bool ok = false;
+    while (PGresult* raw = PQgetResult(conn)) {
+        ResultPtr result(raw);
+        ok = PQresultStatus(raw) == PGRES_COMMAND_OK;
+        if (ok) loaded = std::stoll(PQcmdTuples(raw));
+        else reason = primaryMessage(raw, conn);
+    }
+    return ok;
+}
+
+void CopyLocalLoad::exec(const std::string& sql) {
+    ResultPtr result = backend_.exec(sql);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) throw SqlError(errorFieldsOf(result.get()));
+}
+
+}  // namespace testserver

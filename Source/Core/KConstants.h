@@ -2,6 +2,7 @@
 
 #include "WString.h"
 
+#include <cstdint>
 #include <string>
 
 // The driver layer's shared vocabulary. Wide constants are built on first use (function-local
@@ -79,6 +80,9 @@ const Kit::WString& K_PROTOCOL_VERSION_KEY();
 inline constexpr char DEFAULT_PROTOCOL_VERSION[] = "";
 const Kit::WString& K_TXN_READ_COMMITTED_KEY();
 const Kit::WString& K_USE35COPYFORMAT_KEY();
+
+// The driver's component number in diagnostics: its messages live in "KestovaMessages".
+inline constexpr int32_t K_COMPONENT_ID = 101;
 
 // Message keys of the driver's message file (component 101).
 const Kit::WString& K_PREPARE_ERROR_MSGID();

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "KPGDescribeResult.h"
+#include "KPGResult.h"
+#include "WString.h"
+#include "libpq-fe.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Kit {
+class ILogger;
+class IWarningListener;
+}
+
+namespace Kestova {
+
+// The driver's one door to the client library: sets a client connection up, connects it, runs
+// statements on it and cancels them, and turns server failures into ErrorException. Notices the
+// server sends are collected and later posted as warnings.
+class KPGConnection {
+public:
+    KPGConnection();
+    virtual ~KPGConnection();
+
+    KPGConnection(const KPGConnection&) = delete;
+    KPGConnection& operator=(const KPGConnection&) = delete;
+
+    // Creates the client connection for one server address, in the buffer-limited result mode.
+    void Setup(const std::string& host, const std::string& port, const std::string& database,
+               const std::string& user, const std::string& password);
+
+    // Before Connect.
+    void SetSessionLabel(const std::string& label);
+    void SetSSLMode(const std::string& mode);
+    void SetSSLClientCaFile(const std::string& path);
+    void SetSSLClientCertFile(const std::string& path);
+    void SetSSLClientKeyFile(const std::string& path);
+    void SetKerberosServiceName(const std::string& name);
+    void SetKerberosHostName(const std::string& name);
+    void SetProtocolVersion(const std::string& version);
+    // The startup parameter client_type, not the result mode.
+    void SetClientType(const std::string& type);
+    void SetClientVersion(const std::string& version);
+    void SetConnectionLoadBalancing(int enabled);
+    void SetPreferredAddressFamily(const std::string& family);
+
+    // After Connect.
+    void SetDisableCopyLocal(bool disabled);
+    void SetResultBufferSize(uint32_t size);
+    // Runs a statement on the server; its failure is not reported.
+    void SetClientLocale(const std::string& locale);
+
+    // True when connected; false when no server answered (the caller may try its next node), with
+    // the reason in GetErrorText. Throws ErrorException when a server answered with an error.
+    bool Connect();
+
+    ConnectionPhase GetStatus() const;
+    std::string GetErrorMessage() const;
+    const char* GetParameterStatus(const char* name) const;
+    // The client library's error text of the last failed Connect.
+    const Kit::WString& GetErrorText() const { return m_errorText; }
+
+    // Asks the server, over a socket of its own, to cancel the running statement.
+    void Cancel();
+
+    KPGResult Execute(const std::string& text);
+    KPGResult SetConnSettings(const std::string& text);
+    KPGResult ExecuteLarge(const std::string& text);
+    KPGResult ExecuteLargeAfterParse(const std::string& text);
+    KPGResult ExecutePrepared(const std::string& planName, int count, const uint64_t* types,
+                              const char* const* values, const int* lengths, const int* chunkCounts,
+                              const int* const* chunkLengths, const int* formats);
+    // An empty result on this connection, to read further results into.
+    KPGResult CreateResult();
+
+    KPGDescribeResult Parse(const std::string& text);
+    KPGDescribeResult Prepare(const std::string& planName, const std::string& text);
+    void SendClosePrepared(const std::string& planName);
+    int SendErrorMessage(const char* file, int line, const char* function, const char* message);
+
+    // Posts each collected notice as a 01000 warning, in arrival order; returns how many.
+    int PostAndClearNotices(Kit::IWarningListener* listener);
+
+    void SetLog(Kit::ILogger* log) { m_log = log; }
+
+    // The result of the running COPY LOCAL statement, kept here for the streaming code.
+    KPGResult& GetCopyResult() { return m_copyResult; }
+
+private:
+    friend void KPGConnection_ODBCNoticeReceiver(void* argument, const pg_result* notice);
+
+    void addNotice(const char* text, int nativeCode);
+    bool LogsWarnings() const;
+    void LogLoadBalancing() const;
+    [[noreturn]] void ThrowStatementError(const KPGDescribeResult& failed, const Kit::WString& messageKey) const;
+
+    KPGResult m_copyResult;
+    pg_conn* m_conn;
+    std::vector<std::pair<std::string, int>> m_notices;
+    Kit::ILogger* m_log;
+    Kit::WString m_errorText;
+};
+
+// The client library's notice receiver: collects the notice on the KPGConnection it is given.
+void KPGConnection_ODBCNoticeReceiver(void* argument, const pg_result* notice);
+
+} // namespace Kestova

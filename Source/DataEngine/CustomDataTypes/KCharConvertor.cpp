@@ -1,0 +1,53 @@
+#include "KCharConvertor.h"
+
+#include "KBaseDataType.h"
+
+#include <sql.h>
+
+#include <cstring>
+
+namespace Kestova {
+
+Kit::ConversionResultPtr KCharConvertor::Convert(Kit::SqlData& source, Kit::SqlCData& target)
+{
+    if (source.IsNull()) {
+        target.SetNull(true);
+        return nullptr;
+    }
+    target.SetNull(false);
+    auto& value = static_cast<KBaseDataType&>(source);
+    value.RefreshText();
+    const uint64_t length = value.GetTextLength();
+    target.SetConvertedLength(static_cast<int64_t>(length));
+    if (!target.HasValidBuffer()) {
+        return nullptr;
+    }
+    const int64_t capacity = target.GetMetadata()->GetCapacity();
+    char* destination = target.GetBuffer();
+    if (capacity >= static_cast<int64_t>(length) + 1) {
+        std::memcpy(destination, value.GetText(), length);
+        destination[length] = '\0';
+        return nullptr;
+    }
+    if (capacity > 0) {
+        std::memcpy(destination, value.GetText(), static_cast<size_t>(capacity - 1));
+        destination[capacity - 1] = '\0';
+    }
+    return Kit::ConversionResult::StringTruncation();
+}
+
+Kit::ConversionResultPtr KCharConvertor::Convert(Kit::SqlCData& source, Kit::SqlData& target)
+{
+    if (source.IsNull()) {
+        target.SetNull(true);
+        return nullptr;
+    }
+    target.SetNull(false);
+    const int64_t length = source.GetLength();
+    const char* text = source.GetBuffer();
+    static_cast<KBaseDataType&>(target).SetBorrowedText(
+        text, length == SQL_NTS ? std::strlen(text) : static_cast<uint64_t>(length < 0 ? 0 : length));
+    return nullptr;
+}
+
+} // namespace Kestova

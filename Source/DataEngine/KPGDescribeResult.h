@@ -1,0 +1,61 @@
+#pragma once
+
+#include "libpq-fe.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Kestova {
+
+// Owns one client-library result and reads what a description or a result carries. A plain value
+// with a single owner: assignment moves the result over, and the last holder frees it.
+class KPGDescribeResult {
+public:
+    // Either pointer may be null; the result is owned from here on, the connection is not.
+    KPGDescribeResult(pg_conn* connection, pg_result* result);
+    virtual ~KPGDescribeResult();
+
+    // Takes the source's result; the source stays bound to its connection, so it can read the
+    // connection's next result.
+    KPGDescribeResult& operator=(const KPGDescribeResult& source);
+    KPGDescribeResult(KPGDescribeResult&& source);
+
+    const char* GetCommandDescripton(int n) const;
+    const char* GetCommandStatus() const;
+    const char* GetStreamingCommand(int n) const;
+    const char* GetFieldName(int column) const;
+    const char* GetFieldSchemaName(int column) const;
+    int GetFieldSize(int column) const;
+    const char* GetFieldTableName(int column) const;
+    uint64_t GetFieldType(int column) const;
+    int GetFieldTypeModifier(int column) const;
+    int GetNumberOfCommandDescriptors() const;
+    int GetNumberOfFields() const;
+    int GetNumberOfParameters() const;
+    uint64_t GetParameterType(int parameter) const;
+    int GetParameterNullable(int parameter) const;
+    int GetParameterTypeModifier(int parameter) const;
+    const char* GetResultErrorField(int fieldCode) const;
+    ExecStatusType GetResultStatus() const;
+    int GetResultLength() const;
+    bool IsFieldIdentity(int column) const;
+    bool IsFieldNullable(int column) const;
+
+    // The server's native error code (field 'V'); 0 when absent or not a number.
+    int GetResultErrorCode() const;
+    // A copy of the result's error text; "" without one.
+    std::string GetResultErrorMessage() const;
+
+protected:
+    pg_conn* m_pgConn;
+    pg_result* m_pgResult;
+
+private:
+    void TakeOver(const KPGDescribeResult& source);
+};
+
+// Reads a result's native error code from its field 'V': 0 when the field is absent or is not a
+// decimal number.
+int ReadNativeErrorCode(const pg_result* result);
+
+} // namespace Kestova

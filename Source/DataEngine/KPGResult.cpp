@@ -1,0 +1,60 @@
+#include "KPGResult.h"
+
+#include "ErrorException.h"
+#include "KConstants.h"
+#include "KText.h"
+
+namespace Kestova {
+
+namespace {
+
+// Ignored by the client library in the buffer-limited mode every connection runs in.
+constexpr uint64_t ROW_LIMIT = 300;
+
+} // namespace
+
+KPGResult::KPGResult(pg_conn* connection, pg_result* result)
+    : KPGDescribeResult(connection, result), m_statement(nullptr)
+{
+}
+
+KPGResult::KPGResult(KPGResult&& source) : KPGDescribeResult(std::move(source)), m_statement(nullptr) {}
+
+KPGResult& KPGResult::operator=(const KPGResult& source)
+{
+    KPGDescribeResult::operator=(source);
+    return *this;
+}
+
+int KPGResult::GetNumberOfTuples() const { return PQntuples(m_pgResult); }
+const char* KPGResult::GetCellValue(int row, int column) const { return PQgetvalue(m_pgResult, row, column); }
+int KPGResult::GetCellLength(int row, int column) const { return PQgetlength(m_pgResult, row, column); }
+bool KPGResult::IsCellNull(int row, int column) const { return PQgetisnull(m_pgResult, row, column) != 0; }
+
+void KPGResult::FetchMore()
+{
+    PQclearTuples(m_pgResult);
+    // Null means the part was not taken back (the connection refused it): it stays ours to free,
+    // and the failure reads as an error without server fields.
+    pg_result* next = PQexecLargeFirst(m_pgConn, nullptr, m_pgResult, ROW_LIMIT);
+    if (next != nullptr) {
+        m_pgResult = next;
+    }
+
+    const ExecStatusType status = PQresultStatus(next);
+    if (status == PGRES_PARTIAL_RESULT || status == PGRES_FINAL_RESULT) {
+        return;
+    }
+    if (status == PGRES_NONFATAL_ERROR || status == PGRES_FATAL_ERROR) {
+        const Kit::WString text = ToWideText(PQerrorMessage(m_pgConn));
+        const char* sqlState = PQresultErrorField(next, 'C');
+        if (sqlState) {
+            throw Kit::ErrorException(false, Kit::SQLState(sqlState), ReadNativeErrorCode(next), text);
+        }
+        throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(), {text});
+    }
+    throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_MOVE_ERROR_MSGID(),
+                              {Kit::WString("ERROR: subsequent LRS fetch returns invalid status")});
+}
+
+} // namespace Kestova

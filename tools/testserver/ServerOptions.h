@@ -15,6 +15,13 @@ struct FaultOptions {
     bool malformedMessage = false;  // send one message with a broken length before the first query's answer
 };
 
+// TLS on SSL request: a certificate and key; with a client CA, a client certificate is required.
+struct TlsOptions {
+    std::string certFile;      // empty: SSL requests are declined
+    std::string keyFile;
+    std::string clientCaFile;  // empty: no client certificate asked for
+};
+
 struct ServerOptions {
     int port = 5433;                 // 0: any free port
     std::string portFile;            // where the port actually bound is written
@@ -27,6 +34,7 @@ struct ServerOptions {
     std::string messageLog;          // log file of every message received; empty: none
     std::vector<int32_t> passwordPolicy = {100, 1, 0, 0, 0, 0, 0};
     FaultOptions faults;
+    TlsOptions tls;
 };
 
 // Parses the command line; throws std::invalid_argument with a readable reason.

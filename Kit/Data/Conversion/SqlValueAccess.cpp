@@ -1,6 +1,10 @@
 #include "Conversion/SqlValueAccess.h"
 
-#include "SqlValueTypes.h"
+#include "TDWDate.h"
+#include "TDWExactNumericType.h"
+#include "TDWInterval.h"
+#include "TDWTime.h"
+#include "TDWTimestamp.h"
 
 namespace Kit {
 
@@ -59,6 +63,23 @@ NumberFit WriteInteger(const NumberValue& value, void* buffer, const SqlTypeMeta
     }
 }
 
+// The one field of a single-field interval other than SECOND.
+std::uint32_t& SingleField(IntervalParts& parts)
+{
+    switch (parts.type) {
+    case SQL_INTERVAL_YEAR:
+        return parts.year;
+    case SQL_INTERVAL_MONTH:
+        return parts.month;
+    case SQL_INTERVAL_DAY:
+        return parts.day;
+    case SQL_INTERVAL_HOUR:
+        return parts.hour;
+    default:
+        return parts.minute;
+    }
+}
+
 }  // namespace
 
 DateTimeParts ReadDateTime(SqlData& data)
@@ -66,29 +87,23 @@ DateTimeParts ReadDateTime(SqlData& data)
     DateTimeParts parts;
     switch (data.GetMetadata()->GetCategory()) {
     case TypeCategory::Date: {
-        const auto& value = *static_cast<const SqlDateValue*>(data.GetBuffer());
-        parts.year = value.year;
-        parts.month = value.month;
-        parts.day = value.day;
+        const auto& value = *static_cast<const TDWDate*>(data.GetBuffer());
+        parts.year = value.Year;
+        parts.month = value.Month;
+        parts.day = value.Day;
         break;
     }
     case TypeCategory::Time: {
-        const auto& value = *static_cast<const SqlTimeValue*>(data.GetBuffer());
-        parts.hour = value.hour;
-        parts.minute = value.minute;
-        parts.second = value.second;
-        parts.fraction = value.fraction;
+        const auto& value = *static_cast<const TDWTime*>(data.GetBuffer());
+        parts.hour = value.Hour;
+        parts.minute = value.Minute;
+        parts.second = value.Second;
+        parts.fraction = value.Fraction;
         break;
     }
     default: {
-        const auto& value = *static_cast<const SqlTimestampValue*>(data.GetBuffer());
-        parts.year = value.year;
-        parts.month = value.month;
-        parts.day = value.day;
-        parts.hour = value.hour;
-        parts.minute = value.minute;
-        parts.second = value.second;
-        parts.fraction = value.fraction;
+        const auto& value = *static_cast<const TDWTimestamp*>(data.GetBuffer());
+        parts = {value.Year, value.Month, value.Day, value.Hour, value.Minute, value.Second, value.Fraction};
         break;
     }
     }
@@ -97,64 +112,156 @@ DateTimeParts ReadDateTime(SqlData& data)
 
 void WriteDateTime(const DateTimeParts& parts, SqlData& data)
 {
+    auto year = static_cast<std::int16_t>(parts.year);
+    auto month = static_cast<std::uint16_t>(parts.month);
+    auto day = static_cast<std::uint16_t>(parts.day);
+    auto hour = static_cast<std::uint16_t>(parts.hour);
+    auto minute = static_cast<std::uint16_t>(parts.minute);
+    auto second = static_cast<std::uint16_t>(parts.second);
     switch (data.GetMetadata()->GetCategory()) {
-    case TypeCategory::Date: {
-        auto& value = *static_cast<SqlDateValue*>(data.GetBuffer());
-        value.year = static_cast<std::int16_t>(parts.year);
-        value.month = static_cast<std::uint16_t>(parts.month);
-        value.day = static_cast<std::uint16_t>(parts.day);
+    case TypeCategory::Date:
+        *static_cast<TDWDate*>(data.GetBuffer()) = TDWDate{year, month, day};
         break;
-    }
-    case TypeCategory::Time: {
-        auto& value = *static_cast<SqlTimeValue*>(data.GetBuffer());
-        value.hour = static_cast<std::uint16_t>(parts.hour);
-        value.minute = static_cast<std::uint16_t>(parts.minute);
-        value.second = static_cast<std::uint16_t>(parts.second);
-        value.fraction = parts.fraction;
+    case TypeCategory::Time:
+        *static_cast<TDWTime*>(data.GetBuffer()) = TDWTime{hour, minute, second, parts.fraction};
         break;
-    }
-    default: {
-        auto& value = *static_cast<SqlTimestampValue*>(data.GetBuffer());
-        value.year = static_cast<std::int16_t>(parts.year);
-        value.month = static_cast<std::uint16_t>(parts.month);
-        value.day = static_cast<std::uint16_t>(parts.day);
-        value.hour = static_cast<std::uint16_t>(parts.hour);
-        value.minute = static_cast<std::uint16_t>(parts.minute);
-        value.second = static_cast<std::uint16_t>(parts.second);
-        value.fraction = parts.fraction;
+    default:
+        *static_cast<TDWTimestamp*>(data.GetBuffer()) =
+            TDWTimestamp{year, month, day, hour, minute, second, parts.fraction};
         break;
-    }
     }
     data.SetNull(false);
 }
 
 IntervalParts ReadInterval(SqlData& data)
 {
-    const auto& value = *static_cast<const SqlIntervalValue*>(data.GetBuffer());
     IntervalParts parts;
     parts.type = data.GetMetadata()->GetSqlType();
-    parts.negative = value.negative;
-    parts.year = value.year;
-    parts.month = value.month;
-    parts.day = value.day;
-    parts.hour = value.hour;
-    parts.minute = value.minute;
-    parts.second = value.second;
-    parts.fraction = value.fraction * Pow10(9 - FractionPrecision(data));
+    std::uint32_t fraction = 0;
+    const void* buffer = data.GetBuffer();
+    switch (parts.type) {
+    case SQL_INTERVAL_YEAR:
+    case SQL_INTERVAL_MONTH:
+    case SQL_INTERVAL_DAY:
+    case SQL_INTERVAL_HOUR:
+    case SQL_INTERVAL_MINUTE: {
+        const auto& value = *static_cast<const TDWSingleFieldInterval*>(buffer);
+        SingleField(parts) = value.Value;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    case SQL_INTERVAL_SECOND: {
+        const auto& value = *static_cast<const TDWSecondInterval*>(buffer);
+        parts.second = value.Second;
+        fraction = value.Fraction;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    case SQL_INTERVAL_YEAR_TO_MONTH: {
+        const auto& value = *static_cast<const TDWYearMonthInterval*>(buffer);
+        parts.year = value.Year;
+        parts.month = value.Month;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    case SQL_INTERVAL_DAY_TO_HOUR: {
+        const auto& value = *static_cast<const TDWDayHourInterval*>(buffer);
+        parts.day = value.Day;
+        parts.hour = value.Hour;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    case SQL_INTERVAL_DAY_TO_MINUTE: {
+        const auto& value = *static_cast<const TDWDayMinuteInterval*>(buffer);
+        parts.day = value.Day;
+        parts.hour = value.Hour;
+        parts.minute = value.Minute;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    case SQL_INTERVAL_DAY_TO_SECOND: {
+        const auto& value = *static_cast<const TDWDaySecondInterval*>(buffer);
+        parts.day = value.Day;
+        parts.hour = value.Hour;
+        parts.minute = value.Minute;
+        parts.second = value.Second;
+        fraction = value.Fraction;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    case SQL_INTERVAL_HOUR_TO_MINUTE: {
+        const auto& value = *static_cast<const TDWHourMinuteInterval*>(buffer);
+        parts.hour = value.Hour;
+        parts.minute = value.Minute;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    case SQL_INTERVAL_HOUR_TO_SECOND: {
+        const auto& value = *static_cast<const TDWHourSecondInterval*>(buffer);
+        parts.hour = value.Hour;
+        parts.minute = value.Minute;
+        parts.second = value.Second;
+        fraction = value.Fraction;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    default: {
+        const auto& value = *static_cast<const TDWMinuteSecondInterval*>(buffer);
+        parts.minute = value.Minute;
+        parts.second = value.Second;
+        fraction = value.Fraction;
+        parts.negative = value.IsNegative;
+        break;
+    }
+    }
+    parts.fraction = fraction * Pow10(9 - FractionPrecision(data));
     return parts;
 }
 
 void WriteInterval(const IntervalParts& parts, SqlData& data)
 {
-    auto& value = *static_cast<SqlIntervalValue*>(data.GetBuffer());
-    value.negative = parts.negative;
-    value.year = parts.year;
-    value.month = parts.month;
-    value.day = parts.day;
-    value.hour = parts.hour;
-    value.minute = parts.minute;
-    value.second = parts.second;
-    value.fraction = parts.fraction / Pow10(9 - FractionPrecision(data));
+    std::uint32_t fraction = parts.fraction / Pow10(9 - FractionPrecision(data));
+    void* buffer = data.GetBuffer();
+    bool negative = parts.negative;
+    switch (data.GetMetadata()->GetSqlType()) {
+    case SQL_INTERVAL_YEAR:
+    case SQL_INTERVAL_MONTH:
+    case SQL_INTERVAL_DAY:
+    case SQL_INTERVAL_HOUR:
+    case SQL_INTERVAL_MINUTE: {
+        IntervalParts copy = parts;
+        *static_cast<TDWSingleFieldInterval*>(buffer) = TDWSingleFieldInterval{SingleField(copy), negative};
+        break;
+    }
+    case SQL_INTERVAL_SECOND:
+        *static_cast<TDWSecondInterval*>(buffer) = TDWSecondInterval{parts.second, fraction, negative};
+        break;
+    case SQL_INTERVAL_YEAR_TO_MONTH:
+        *static_cast<TDWYearMonthInterval*>(buffer) = TDWYearMonthInterval{parts.year, parts.month, negative};
+        break;
+    case SQL_INTERVAL_DAY_TO_HOUR:
+        *static_cast<TDWDayHourInterval*>(buffer) = TDWDayHourInterval{parts.day, parts.hour, negative};
+        break;
+    case SQL_INTERVAL_DAY_TO_MINUTE:
+        *static_cast<TDWDayMinuteInterval*>(buffer) =
+            TDWDayMinuteInterval{parts.day, parts.hour, parts.minute, negative};
+        break;
+    case SQL_INTERVAL_DAY_TO_SECOND:
+        *static_cast<TDWDaySecondInterval*>(buffer) =
+            TDWDaySecondInterval{parts.day, parts.hour, parts.minute, parts.second, fraction, negative};
+        break;
+    case SQL_INTERVAL_HOUR_TO_MINUTE:
+        *static_cast<TDWHourMinuteInterval*>(buffer) = TDWHourMinuteInterval{parts.hour, parts.minute, negative};
+        break;
+    case SQL_INTERVAL_HOUR_TO_SECOND:
+        *static_cast<TDWHourSecondInterval*>(buffer) =
+            TDWHourSecondInterval{parts.hour, parts.minute, parts.second, fraction, negative};
+        break;
+    default:
+        *static_cast<TDWMinuteSecondInterval*>(buffer) =
+            TDWMinuteSecondInterval{parts.minute, parts.second, fraction, negative};
+        break;
+    }
     data.SetNull(false);
 }
 
@@ -178,7 +285,8 @@ bool ReadSqlNumber(SqlData& data, NumberValue& value)
                     : NumberValue::FromReal(*static_cast<const double*>(buffer), false);
         return true;
     case TypeCategory::ExactNumeric:
-        value = NumberValue::FromExact(ReadExactNumeric(data), metadata.GetScale());
+        value = NumberValue::FromExact(ReadExactNumeric(data),
+                                       static_cast<int>(static_cast<const TDWExactNumericType*>(buffer)->GetScale()));
         return true;
     default:
         value = NumberFromInterval(ReadInterval(data));
@@ -202,23 +310,28 @@ NumberFit WriteSqlNumber(const NumberValue& value, SqlData& data)
     default: {
         Decimal decimal;
         NumberFit fit = ToDecimal(value, decimal);
-        if (fit != NumberFit::OutOfRange) {
-            WriteExactNumeric(decimal, data);
-        }
-        return fit;
+        return fit == NumberFit::OutOfRange || !WriteExactNumeric(decimal, data) ? NumberFit::OutOfRange : fit;
     }
     }
 }
 
 Decimal ReadExactNumeric(SqlData& data)
 {
-    return *static_cast<const SqlExactNumericValue*>(data.GetBuffer());
+    const auto& value = *static_cast<const TDWExactNumericType*>(data.GetBuffer());
+    return Decimal::FromUnscaled(value.GetUnscaledMagnitude(), static_cast<int>(value.GetScale()),
+                                 value.IsNegative());
 }
 
-void WriteExactNumeric(const Decimal& value, SqlData& data)
+bool WriteExactNumeric(const Decimal& value, SqlData& data)
 {
-    *static_cast<SqlExactNumericValue*>(data.GetBuffer()) = value;
+    char text[Decimal::MAX_DIGITS + 8];
+    std::size_t length = value.Format(text, sizeof(text));
+    auto& target = *static_cast<TDWExactNumericType*>(data.GetBuffer());
+    if (length == 0 || !target.Set(text, length, false)) {
+        return false;
+    }
     data.SetNull(false);
+    return true;
 }
 
 }  // namespace Kit

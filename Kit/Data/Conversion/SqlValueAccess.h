@@ -24,6 +24,7 @@ bool ReadSqlNumber(SqlData& data, NumberValue& value);
 NumberFit WriteSqlNumber(const NumberValue& value, SqlData& data);
 
 Decimal ReadExactNumeric(SqlData& data);
-void WriteExactNumeric(const Decimal& value, SqlData& data);
+// False when the value has more digits than the exact numeric type holds.
+bool WriteExactNumeric(const Decimal& value, SqlData& data);
 
 }  // namespace Kit

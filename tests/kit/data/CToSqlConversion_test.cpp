@@ -135,6 +135,7 @@ std::vector<CToSqlCase> Cases()
         {"CharPastInteger", SQL_C_CHAR, Chars("99999999999"), SQL_INTEGER, "22003", ""},
         {"WideCharToBigint", SQL_C_WCHAR, WideChars("-42", ENC_UTF32, true), SQL_BIGINT, "", "-42", ENC_UTF32},
         {"CharToNumericKeepsDigits", SQL_C_CHAR, Chars("-123.4500"), SQL_NUMERIC, "", "-123.45"},
+        {"CharPastNumericDigits", SQL_C_CHAR, Chars("1" + std::string(40, '0')), SQL_NUMERIC, "22003", ""},
         {"CharToBitFraction", SQL_C_CHAR, Chars("0.5"), SQL_BIT, "22001", ""},
 
         // Numbers.

@@ -3,6 +3,7 @@
 #include "Conversion/Decimal.h"
 #include "Conversion/SqlValueAccess.h"
 #include "Conversion/Utf.h"
+#include "TDWExactNumericType.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -106,9 +107,7 @@ SqlSetter Real(double value)
 SqlSetter Numeric(const char* text)
 {
     return [text](SqlData& data) {
-        Decimal value;
-        value.Parse(text, std::strlen(text));
-        WriteExactNumeric(value, data);
+        static_cast<TDWExactNumericType*>(data.GetBuffer())->Set(text, std::strlen(text), true);
     };
 }
 

@@ -3,7 +3,9 @@
 
 #include "ConversionTestValues.h"
 
-#include "UtilityFactory.h"
+#include "SqlConverterFactory.h"
+#include "SqlDataFactory.h"
+#include "SqlTypeMetadataFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -110,16 +112,6 @@ TEST(Factories, ConverterFactoryAsksTheDriverFirst)
     EXPECT_EQ(kitConverter->Convert(*textValue, cData), nullptr);
     EXPECT_STREQ(buffer, "kit");
     EXPECT_EQ(factory.m_asked, 2);
-}
-
-TEST(Factories, UtilityFactoryMakesTheKitsFactories)
-{
-    UtilityFactory utilities;
-    auto metadata = utilities.CreateSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(SQL_NUMERIC);
-    EXPECT_TRUE(metadata->IsExactNumericType());
-    EXPECT_EQ(metadata->GetPrecision(), 38);
-    EXPECT_TRUE(utilities.CreateSqlDataFactory()->CreateNewSqlData(metadata.get()));
-    EXPECT_TRUE(utilities.CreateSqlConverterFactory());
 }
 
 TEST(Factories, DefaultCTypes)

@@ -108,7 +108,7 @@ std::vector<SqlToCCase> Cases()
         // Numbers as text: whole digits must fit (22003), a fraction may be cut (01004).
         {"IntegerText", SQL_INTEGER, Integer(-123), SQL_C_CHAR, 5, "", "-123", 4},
         {"IntegerTextNoRoom", SQL_INTEGER, Integer(-123), SQL_C_CHAR, 4, "22003", "", 0},
-        {"NumericKeepsScale", SQL_NUMERIC, Numeric("12.5"), SQL_C_CHAR, 10, "", "12.50", 5, ENC_UTF16, 0, 0, 2},
+        {"NumericKeepsScale", SQL_NUMERIC, Numeric("12.50"), SQL_C_CHAR, 10, "", "12.50", 5, ENC_UTF16, 0, 0, 2},
         {"NumericFractionCut", SQL_NUMERIC, Numeric("12.345"), SQL_C_CHAR, 3, "01004", "12", 6, ENC_UTF16, 0, 0,
          3},
         {"NumericWholeDigitsCut", SQL_NUMERIC, Numeric("12.345"), SQL_C_CHAR, 2, "22003", "", 0, ENC_UTF16, 0, 0,

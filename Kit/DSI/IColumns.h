@@ -1,0 +1,28 @@
+#pragma once
+// The columns of a result: each one's SQL type and its descriptive metadata.
+
+#include "DSIColumnMetadata.h"
+#include "SqlTypeMetadata.h"
+
+#include <cstdint>
+
+namespace Kit {
+
+class IColumn {
+public:
+    virtual ~IColumn() = default;
+
+    virtual SqlTypeMetadata* GetMetadata() = 0;
+    virtual const DSIColumnMetadata& GetColumnMetadata() = 0;
+};
+
+class IColumns {
+public:
+    virtual ~IColumns() = default;
+
+    virtual std::uint16_t GetColumnCount() = 0;
+    // Column index from 0; null past the last column.
+    virtual IColumn* GetColumn(std::uint16_t index) = 0;
+};
+
+}  // namespace Kit

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace libpqtest
@@ -35,49 +34,23 @@ struct PeerConnection
 
     explicit PeerConnection(uint32_t protocolVersion = kProtocol35)
     {
-        conn = static_cast<pg_conn*>(std::calloc(1, sizeof(pg_conn)));
-        initPQExpBuffer(&conn->errorMessage);
-        initPQExpBuffer(&conn->workBuffer);
-        conn->inputBufferSize = conn->outputBufferSize = 16384;
-        conn->inputBuffer = static_cast<char*>(std::malloc(16384));
-        conn->outputBuffer = static_cast<char*>(std::malloc(16384));
+        conn = makeEmptyPGconn();
         conn->socket = peer.releaseClientSocket();
         // As on a real connection: the library waits with poll, never in recv.
         fcntl(conn->socket, F_SETFL, O_NONBLOCK);
         conn->status = CONN_PHASE_OK;
-        conn->asyncStatus = ASYNC_STATUS_IDLE;
-        conn->errorVerbosity = 1;
-        conn->resultBufferLimit = 131072;
-        conn->rowLimit = UINT64_MAX;
         conn->protocolVersion = protocolVersion;
+        conn->rowLimit = UINT64_MAX;
         conn->noticeHooks.noticeReceiver = RecordNotice;
         conn->noticeHooks.noticeReceiverArg = &notices;
     }
 
     ~PeerConnection()
     {
-        pqClearAsyncResult(conn);
-        if (conn->socket >= 0)
+        if (conn != NULL)
         {
-            close(conn->socket);
+            freePGconn(conn);
         }
-        for (ParameterStatusEntry* p = conn->parameterStatus; p != NULL;)
-        {
-            ParameterStatusEntry* next = p->next;
-            std::free(p);
-            p = next;
-        }
-        for (NotificationEntry* n = conn->notifications.head; n != NULL;)
-        {
-            NotificationEntry* next = n->next;
-            std::free(n);
-            n = next;
-        }
-        std::free(conn->inputBuffer);
-        std::free(conn->outputBuffer);
-        termPQExpBuffer(&conn->errorMessage);
-        termPQExpBuffer(&conn->workBuffer);
-        std::free(conn);
     }
 
     std::string error() const { return conn->errorMessage.data; }

@@ -344,3 +344,17 @@ TEST(PartialResultsMended, LendingBackAForeignResultIsRefused)
     EXPECT_EQ(PQgetNextResult(pc.conn, NULL), nullptr);
     EXPECT_EQ(pc.peer.finish(), "");
 }
+
+TEST(PartialResultsMended, APartMayOutliveItsConnection)
+{
+    Result part;
+    {
+        PeerConnection pc;
+        pc.conn->clientType = CLIENT_TYPE_BUFFER_LIMITED;
+        part.reset(Exec(pc, "big", SelectRows(2 * kRowsPerPart)).release());
+        ASSERT_EQ(PQresultStatus(part), PGRES_PARTIAL_RESULT);
+        freePGconn(pc.conn);
+        pc.conn = NULL;
+    }
+    ExpectRows(part, 0, kRowsPerPart);
+}

@@ -324,6 +324,11 @@ int pqGetInt64(uint64_t* result, pg_conn* conn)
 
 int pqPutMsgStart(char msgType, pg_conn* conn)
 {
+    if (conn->outputCount > INT_MAX - 5)
+    {
+        printfPQExpBuffer(&conn->errorMessage, "cannot allocate memory for output buffer\n");
+        return -1;
+    }
     int lengthPos = conn->outputCount;
     if (msgType)
         lengthPos++;

@@ -37,7 +37,7 @@ void freeBlocks(pg_result* res)
     res->blockSpaceLeft = 0;
 }
 
-void *allocOwnBlock(pg_result* res, size_t nBytes)
+void* allocOwnBlock(pg_result* res, size_t nBytes)
 {
     res->allocatedBytes += nBytes + kBlockHeader;
     char* block = static_cast<char*>(std::malloc(nBytes + kBlockHeader));

@@ -85,8 +85,8 @@ TEST(ConnectStartup, NoticeBeforeTheRequestIsSkipped)
     EXPECT_EQ(harness.finishAll(), "");
 }
 
-// Each sslmode against each answer to the SSL request, as far as a build
-// without TLS sessions goes.
+// Each sslmode against each answer to the SSL request; the TLS handshake
+// itself is tested against the test server.
 TEST(ConnectSsl, ModesAgainstServerAnswers)
 {
     struct Case
@@ -104,8 +104,7 @@ TEST(ConnectSsl, ModesAgainstServerAnswers)
         {"require", 'N', false, 1, 0, "server does not support SSL, but SSL was required\n"},
         {"require", 'E', false, 1, 0, "server does not support SSL, but SSL was required\n"},
         {"verify-full", 'N', false, 1, 0, "server does not support SSL, but SSL was required\n"},
-        {"require", 'S', false, 1, 0,
-         "SSL connection requested by the server, but this client library has no SSL support yet\n"},
+        {"require", 'S', false, 1, 0, "received unencrypted data after SSL response\n"},
         {"prefer", 'x', false, 1, 0, "received invalid response to SSL negotiation: x\n"},
     };
     for (const Case& c : cases)
@@ -113,7 +112,9 @@ TEST(ConnectSsl, ModesAgainstServerAnswers)
         const char* mode = c.sslmode;
         ConnectHarness harness;
         ScriptedPeer& first = harness.addServer();
-        first.expect(sslRequest()).send(Bytes(1, c.answer));
+        // After 'S', a plain message in the same packet must not be taken for TLS data.
+        first.expect(sslRequest()).send(c.answer == 'S' ? Bytes("S") + WireMessage('R').int32(0).bytes()
+                                                        : Bytes(1, c.answer));
         ScriptedPeer& startupServer = c.answer == 'E' && c.connects ? harness.addServer() : first;
         if (c.connects)
             startupServer.expect(expectedStartupPacket(c.offered)).send(acceptLogin()).expect(WireMessage('X'));

@@ -31,6 +31,10 @@ ClientChannel::~ClientChannel() {
     } catch (const std::exception&) {
         // the peer is gone; nothing left to tell it
     }
+    if (ssl_) {
+        SSL_shutdown(ssl_);
+        SSL_free(ssl_);
+    }
     ::close(fd_);
 }
 
@@ -40,7 +44,7 @@ void ClientChannel::readExact(void* data, size_t length) {
         if (inPos_ == in_.size()) {
             // No flush here: answers wait for a sync or flush, as the client reads them then.
             char chunk[65536];
-            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            ssize_t n = receive(chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) throw SessionEnded("client closed the connection");
             in_.assign(chunk, static_cast<size_t>(n));
@@ -77,7 +81,7 @@ char ClientChannel::readMessage(std::string& body) {
 void ClientChannel::writeAll(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        ssize_t n = transmit(bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw SessionEnded("client connection lost while sending");
         done += static_cast<size_t>(n);
@@ -103,6 +107,24 @@ void ClientChannel::sendDataRow(const std::string& message) {
         ::shutdown(fd_, SHUT_RDWR);
         throw SessionEnded("connection dropped after the configured number of rows");
     }
+}
+
+void ClientChannel::startTls(SSL_CTX* ctx) {
+    ssl_ = SSL_new(ctx);
+    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1 || SSL_accept(ssl_) != 1)
+        throw SessionEnded("TLS handshake with the client failed");
+}
+
+ssize_t ClientChannel::receive(char* data, size_t length) {
+    if (!ssl_) return ::recv(fd_, data, length, 0);
+    int n = SSL_read(ssl_, data, static_cast<int>(length));
+    return n > 0 ? n : (SSL_get_error(ssl_, n) == SSL_ERROR_SYSCALL && errno == EINTR ? -1 : 0);
+}
+
+ssize_t ClientChannel::transmit(const char* data, size_t length) {
+    if (!ssl_) return ::send(fd_, data, length, MSG_NOSIGNAL);
+    int n = SSL_write(ssl_, data, static_cast<int>(length));
+    return n > 0 ? n : 0;
 }
 
 void ClientChannel::sendRawBytes(const std::string& bytes) { send(bytes); }

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <openssl/ssl.h>
+
 #include "ServerOptions.h"
 
 namespace testserver {
@@ -15,7 +17,7 @@ public:
 };
 
 // One client socket: buffered reading of packets and messages, buffered writing with the
-// configured faults applied. TLS will wrap the raw reads and writes here.
+// configured faults applied; after startTls, through the TLS session.
 class ClientChannel {
 public:
     ClientChannel(int fd, const FaultOptions& faults);
@@ -36,6 +38,8 @@ public:
     void sendDataRow(const std::string& message);
     void sendRawBytes(const std::string& bytes);
     void flush();
+    // Accepts the client's TLS handshake; from then on all bytes go through the session.
+    void startTls(SSL_CTX* ctx);
     // The socket, for exchanges a library runs on it directly (Kerberos 5).
     int fd() const { return fd_; }
 
@@ -46,7 +50,11 @@ private:
     void readExact(void* data, size_t length);
     void writeAll(const std::string& bytes);
 
+    ssize_t receive(char* data, size_t length);
+    ssize_t transmit(const char* data, size_t length);
+
     int fd_;
+    SSL* ssl_ = nullptr;
     FaultOptions faults_;
     std::string in_;
     size_t inPos_ = 0;

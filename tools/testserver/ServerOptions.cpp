@@ -59,7 +59,10 @@ std::string serverUsage() {
            "  --fault-delay-ms N         pause N milliseconds before each message sent\n"
            "  --fault-malformed          send one malformed message before the first query's answer\n"
            "  --fault-copy-foreign-file PATH\n"
-           "                             a COPY LOCAL also asks the client for PATH, which it did not name\n";
+           "                             a COPY LOCAL also asks the client for PATH, which it did not name\n"
+           "  --ssl-cert PATH            accept SSL requests with this certificate (chain) file\n"
+           "  --ssl-key PATH             the certificate's private key\n"
+           "  --ssl-client-ca PATH       require a client certificate issued by this CA\n";
 }
 
 ServerOptions parseServerOptions(int argc, char** argv) {
@@ -86,9 +89,14 @@ ServerOptions parseServerOptions(int argc, char** argv) {
         else if (option == "--fault-delay-ms") options.faults.delayMs = static_cast<int>(toNumber(value(), option));
         else if (option == "--fault-malformed") options.faults.malformedMessage = true;
         else if (option == "--fault-copy-foreign-file") options.faults.copyForeignFile = value();
+        else if (option == "--ssl-cert") options.tls.certFile = value();
+        else if (option == "--ssl-key") options.tls.keyFile = value();
+        else if (option == "--ssl-client-ca") options.tls.clientCaFile = value();
         else throw std::invalid_argument("unknown option " + option);
     }
     if (options.backendConninfo.empty()) throw std::invalid_argument("--backend is required");
+    if (options.tls.certFile.empty() != options.tls.keyFile.empty())
+        throw std::invalid_argument("--ssl-cert and --ssl-key go together");
     if (options.protocolVersion < 0x30000) throw std::invalid_argument("--protocol-version must be 3.0 or more");
     return options;
 }

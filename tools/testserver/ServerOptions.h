@@ -16,6 +16,13 @@ struct FaultOptions {
     std::string copyForeignFile;    // a COPY LOCAL also asks the client to verify this file
 };
 
+// TLS on SSL request: a certificate and key; with a client CA, a client certificate is required.
+struct TlsOptions {
+    std::string certFile;      // empty: SSL requests are declined
+    std::string keyFile;
+    std::string clientCaFile;  // empty: no client certificate asked for
+};
+
 struct ServerOptions {
     int port = 5433;                 // 0: any free port
     std::string portFile;            // where the port actually bound is written
@@ -28,6 +35,7 @@ struct ServerOptions {
     std::string messageLog;          // log file of every message received; empty: none
     std::vector<int32_t> passwordPolicy = {100, 1, 0, 0, 0, 0, 0};
     FaultOptions faults;
+    TlsOptions tls;
 };
 
 // Parses the command line; throws std::invalid_argument with a readable reason.

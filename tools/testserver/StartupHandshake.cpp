@@ -67,9 +67,11 @@ std::optional<StartupRequest> readStartup(ServerContext& context, ClientChannel&
             continue;
         }
         if (code == kSslRequestCode) {
-            context.log.write(session, "SSLRequest", {{"answer", "N"}});
-            channel.sendRawBytes("N");
+            const bool accept = context.tls.enabled();
+            context.log.write(session, "SSLRequest", {{"answer", accept ? "S" : "N"}});
+            channel.sendRawBytes(accept ? "S" : "N");
             channel.flush();
+            if (accept) channel.startTls(context.tls.get());
             continue;
         }
         if (code == kCancelRequestCode) {

@@ -286,6 +286,13 @@ int answerToSslRequest(pg_conn* conn)
     switch (answer)
     {
     case 'S':
+        // Bytes already behind the answer came in the clear, yet would be read as
+        // if they came through the session: someone in between put them there.
+        if (conn->inputCursor < conn->inputEnd)
+        {
+            printfPQExpBuffer(&conn->errorMessage, "received unencrypted data after SSL response\n");
+            return pqConnectFailed(conn);
+        }
         return pqsecure_initialize(conn) == -1 ? pqConnectFailed(conn) : POLLING_OK;
     case 'N':
     case 'E':

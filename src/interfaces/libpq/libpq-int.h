@@ -476,6 +476,16 @@ private:
 int pqsecure_initialize(pg_conn* conn);
 // One step of the TLS handshake.
 PollingStatus pqsecure_open_client(pg_conn* conn);
+// OpenSSL's client-certificate callback: 1 with the certificate and key, 0 without.
+int pqsecure_client_cert_cb(SSL* ssl, X509** x509, EVP_PKEY** pkey);
+
+// ---- fe-secure-host-name.cpp ----
+
+// True when sslmode is not verify-full or the peer certificate names the
+// connection's host; otherwise the reason is in errorMessage.
+bool verify_peer_name_matches_certificate(pg_conn* conn);
+// "*.b.com" matches a host with exactly one more label in front, ignoring case.
+bool wildcard_certificate_match(const char* pattern, const char* host);
 
 // ---- fe-notice-hooks.cpp ----
 

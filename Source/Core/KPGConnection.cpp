@@ -20,13 +20,14 @@ const char* OrNull(const char* text) { return text ? text : "null"; }
 
 } // namespace
 
-KPGConnection::KPGConnection() : m_copyResult(nullptr, nullptr), m_conn(nullptr), m_log(nullptr), m_errorText("")
+KPGConnection::KPGConnection() : m_copyChannel(nullptr), m_copyResult(nullptr, nullptr), m_conn(nullptr), m_log(nullptr), m_errorText("")
 {
 }
 
 KPGConnection::~KPGConnection()
 {
     m_log = nullptr;
+    CloseCopyChannel();
     PQfinish(m_conn);
 }
 
@@ -95,6 +96,7 @@ bool KPGConnection::Connect()
                           "Connection failed, error state is: %s, error code: %d, message: %s", sqlState.c_str(),
                           nativeCode, m_errorText.GetAsAnsiString().c_str());
     }
+    CloseCopyChannel();
     PQfinish(m_conn);
     m_conn = nullptr;
 

@@ -6,9 +6,15 @@
 #include "libpq-fe.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace Protocol {
+class ByteBuffer;
+class Connection;
+}
 
 namespace Kit {
 class ILogger;
@@ -88,15 +94,30 @@ public:
 
     // The result of the running COPY LOCAL statement, kept here for the streaming code.
     KPGResult& GetCopyResult() { return m_copyResult; }
+    // Opens the channel of a COPY LOCAL exchange for the copy result. The statement is the text the
+    // application sent: the channel lets the server reach only the client files it names.
+    void OpenCopyChannel(const std::string& statement);
+    void CloseCopyChannel();
+    // Null when no COPY LOCAL exchange runs.
+    Protocol::Connection* GetCopyChannel() const { return m_copyChannel; }
+
+    // Serves the server's file requests on the open copy channel until the load ends, then waits
+    // for the final result, which stays with the copy result.
+    void ExecuteCopy() const;
+    // The next result of the statement after a COPY LOCAL exchange.
+    KPGResult ReadResult();
 
 private:
     friend void KPGConnection_ODBCNoticeReceiver(void* argument, const pg_result* notice);
 
     void addNotice(const char* text, int nativeCode);
+    // Ends the current file's batch and appends the server's answers to the client files it names.
+    void FinishCopyBatch() const;
     bool LogsWarnings() const;
     void LogLoadBalancing() const;
     [[noreturn]] void ThrowStatementError(const KPGDescribeResult& failed, const Kit::WString& messageKey) const;
 
+    Protocol::Connection* m_copyChannel;
     KPGResult m_copyResult;
     pg_conn* m_conn;
     std::vector<std::pair<std::string, int>> m_notices;
@@ -106,5 +127,8 @@ private:
 
 // The client library's notice receiver: collects the notice on the KPGConnection it is given.
 void KPGConnection_ODBCNoticeReceiver(void* argument, const pg_result* notice);
+
+// Fills the buffer's free space from the stream, stopping at a full buffer or at end of file.
+void readBinary(FILE* stream, Protocol::ByteBuffer& buffer);
 
 } // namespace Kestova

@@ -47,6 +47,9 @@ public:
     std::string GetResultErrorMessage() const;
 
 protected:
+    // The connection hands the raw result to its COPY LOCAL channel.
+    friend class KPGConnection;
+
     pg_conn* m_pgConn;
     pg_result* m_pgResult;
 

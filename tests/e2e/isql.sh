@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# unixODBC's isql with the driver, through a data source and without one.
+source "$(dirname "$0")/odbc_env.sh" "$1" "$2"
+use_unixodbc
+
+# The driver loads and answers for itself, whether or not a server listens.
+for target in "Unreachable" "-k $dsnless_unreachable"; do
+  # shellcheck disable=SC2086
+  if out=$(timeout 30 isql -v $target < /dev/null 2>&1); then
+    echo "isql connected to a port nothing listens on: $out"; exit 1
+  fi
+  grep -q '\[Kestova\]\[' <<< "$out" || { echo "isql $target: no diagnostic of the driver: $out"; exit 1; }
+done
+echo "isql: ok"

@@ -170,6 +170,8 @@ TEST_F(MetadataFilterLiterals, NoValueLeavesItsLiteral)
     QuietLog log;
     for (const char* setting : {"on", "off"}) {
         m_connection.Execute(std::string("set standard_conforming_strings = ") + setting);
+        // the setting took: a plain literal's backslashes now read one way or the other
+        ASSERT_EQ(Select(R"('\\')"), std::vector<std::string>{std::string(setting) == "on" ? R"(\\)" : R"(\)"});
         for (const std::string& value : values) {
             SCOPED_TRACE(std::string(setting) + ": " + value);
             std::string operand;

@@ -1,7 +1,7 @@
 #include "KEnvironment.h"
 
 #include "DSIEnvPropertyKey.h"
-#include "ErrorException.h"
+#include "KConnection.h"
 
 #include <sqlext.h>
 
@@ -22,9 +22,7 @@ Kit::IConnection* KEnvironment::CreateConnection()
         const auto version = static_cast<unsigned>(GetProperty(Kit::DSI_ENV_ODBC_VERSION)->GetInt32Value());
         log->LogInfo("Kestova", "KEnvironment", "CreateConnection", "ODBC Version is: %u", version);
     }
-    // connections arrive with the connection object
-    throw Kit::ErrorException(Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, Kit::ErrorException::KIT_COMPONENT,
-                              Kit::WString("FeatureNotImplemented"));
+    return new KConnection(this);
 }
 
 } // namespace Kestova

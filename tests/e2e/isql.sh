@@ -11,4 +11,17 @@ for target in "Unreachable" "-k $dsnless_unreachable"; do
   fi
   grep -q '\[Kestova\]\[' <<< "$out" || { echo "isql $target: no diagnostic of the driver: $out"; exit 1; }
 done
+if [ "$have_server" = 1 ]; then
+  for target in "KestovaDSN" "-k $dsnless"; do
+    # shellcheck disable=SC2086
+    out=$(timeout 30 isql -v $target < /dev/null 2>&1) || { echo "isql $target: $out"; exit 1; }
+    grep -q "Connected!" <<< "$out" || { echo "isql $target: $out"; exit 1; }
+  done
+  # the data source's entry is read, and a wrong password there is the server's refusal
+  sed -i 's/^PWD = .*/PWD = not-the-password/' "$ini_dir/odbc.ini"
+  if out=$(timeout 30 isql -v KestovaDSN < /dev/null 2>&1); then
+    echo "isql connected with a wrong password: $out"; exit 1
+  fi
+  grep -q '28000' <<< "$out" || { echo "isql with a wrong password: $out"; exit 1; }
+fi
 echo "isql: ok"

@@ -76,12 +76,11 @@ int64_t CopyLocalLoad::loadStream(const CopyLocalStatement& statement) {
             throw streamError(e.what());
         }
         if (decoder.hasIncompleteData()) throw streamError("native row stream: a batch ends inside a row");
-        if (type == 'c') {
-            if (!rows.empty()) throw streamError("native row stream: rows after the last end of batch");
-            return loaded;
-        }
         context_.log.write(session_, "NativeBatch", {{"rows", std::to_string(rows.size())}});
-        sendRejectedRowNumbers(loadNativeBatch(statement, rows, received + 1, loaded));
+        std::vector<int64_t> rejected = loadNativeBatch(statement, rows, received + 1, loaded);
+        // Rows after the last end of batch are loaded too; their rejections only reach the log.
+        if (type == 'c') return loaded;
+        sendRejectedRowNumbers(rejected);
         received += static_cast<int64_t>(rows.size());
         channel_.send(ProtocolLayout::empty('J'));
     }

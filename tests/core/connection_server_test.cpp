@@ -243,6 +243,8 @@ TEST_F(ConnectionServerTest, WaitingPropertiesOverrideTheSettingsAndOnlyTheLastV
     auto settings = BaseSettings();
     settings[Kit::WString("TransactionIsolation")] = Kit::Variant("serializable");
     settings[Kit::WString("ThreePartNaming")] = Kit::Variant("1");
+    settings[Kit::WString("Locale")] = Kit::Variant("");
+    m_logs.SetLogLevel(Kit::LOG_OFF, "DisableCopyLocal=True\n");
     SetProperty(Kit::DSI_CONN_TXN_ISOLATION, 2);
     SetProperty(Kit::DSI_CONN_AUTOCOMMIT, 0);
     SetProperty(Kit::DSI_CONN_AUTOCOMMIT, 1);
@@ -257,6 +259,8 @@ TEST_F(ConnectionServerTest, WaitingPropertiesOverrideTheSettingsAndOnlyTheLastV
     };
     EXPECT_EQ(ReceivedQueries(), expected);
     EXPECT_EQ(TextProperty(Kit::DSI_CONN_CURRENT_CATALOG), "kestova");
+    EXPECT_EQ(m_connection->GetSettings().m_locale, "");
+    EXPECT_TRUE(m_connection->GetSettings().m_disableCopyLocal);
     EXPECT_EQ(TextProperty(Kit::DSI_DATA_SOURCE_READ_ONLY), "N");
 }
 

@@ -431,24 +431,26 @@ void KQueryExecutor::logAndThrowExecutionError(KPGResult& result, Kit::IWarningL
     }
 }
 
-// Reports a client-side failure to the server and throws it as HY000. When the report was sent
-// and no COPY LOCAL exchange waits for it, the text stays the client's own; otherwise the server's
-// answer to the report is the text.
+// Throws a client-side failure as HY000. A COPY LOCAL exchange that runs is told of it first, and
+// then its answer is the text, unless COPY LOCAL is off or the text held several of them.
 void KQueryExecutor::ThrowClientException(const ClientException& error)
 {
     if (LogsAt(Kit::LOG_WARNING)) {
         m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ClientException: %s", error.what());
     }
-    std::string text;
+    std::string text = error.message;
     bool keepChannel = false;
-    if (m_connection->SendErrorMessage(error.file.c_str(), error.line, error.function.c_str(),
-                                       error.message.c_str()) < 0) {
-        text = "Unable to report error to Server: " + error.message;
-    } else if (m_settings->m_disableCopyLocal || m_copyLocalCount >= 2) {
-        text = error.message;
-        keepChannel = true;
-    } else {
-        text = m_connection->ReadResult().GetResultErrorMessage();
+    // Outside an exchange the server would answer the report anyway, and the next statement
+    // would read that answer as its own result.
+    if (m_connection->GetCopyChannel() != nullptr) {
+        if (m_connection->SendErrorMessage(error.file.c_str(), error.line, error.function.c_str(),
+                                           error.message.c_str()) < 0) {
+            text = "Unable to report error to Server: " + error.message;
+        } else if (m_settings->m_disableCopyLocal || m_copyLocalCount >= 2) {
+            keepChannel = true;
+        } else {
+            text = m_connection->ReadResult().GetResultErrorMessage();
+        }
     }
     if (!keepChannel) {
         m_connection->CloseCopyChannel();

@@ -115,7 +115,8 @@ public:
     void SetIntervalPrecision(int16_t value) override { intervalPrecision = value; }
     void SetPrecision(int16_t value) override { precision = value; }
     void SetScale(int16_t value) override { scale = value; }
-    int16_t GetSqlType() override { return SQL_VARCHAR; }
+    // The type the executor described, else that of the test's text values.
+    int16_t GetSqlType() override { return sqlType != 0 ? sqlType : SQL_VARCHAR; }
     uint16_t GetParameterNumber() override { return m_number; }
     Kit::DSINullable IsNullable() override { return nullable; }
     bool IsPushedValue() override { return pushed; }

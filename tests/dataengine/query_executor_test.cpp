@@ -291,6 +291,7 @@ protected:
     std::vector<std::string> Column(const std::string& sql)
     {
         KPGResult result = Wire().Execute(sql);
+        EXPECT_NE(result.GetResultStatus(), PGRES_FATAL_ERROR) << sql << ": " << Wire().GetErrorMessage();
         std::vector<std::string> values;
         for (int row = 0; row < result.GetNumberOfTuples(); ++row) {
             values.push_back(result.IsCellNull(row, 0) ? "<null>" : result.GetCellValue(row, 0));

@@ -550,6 +550,25 @@ TEST_F(ExecutorServerTest, ATextOfSeveralStatementsGivesChainedResults)
     }
 }
 
+TEST_F(ExecutorServerTest, CopyLocalLoadsAClientFileOnTheSimplePath)
+{
+    char folder[] = "/tmp/kestova-copy-local.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/items.csv";
+    std::ofstream(file) << "1,one\n2,two\n3,three\n";
+
+    auto executor = NewExecutor("COPY items FROM LOCAL '" + file + "'");
+    Sets sets(0, {{}});
+    executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+    EXPECT_EQ(executor->GetQueryKind(), Kestova::QUERY_KIND_COPY_LOCAL);
+    EXPECT_EQ(RowCount(*executor), 3u);
+    EXPECT_EQ(Column("select name from items order by id"), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(Settings().m_streamingExecutor, nullptr);
+    EXPECT_EQ(Wire().GetCopyChannel(), nullptr);
+    std::remove(file.c_str());
+    rmdir(folder);
+}
+
 TEST_F(ExecutorServerTest, TwoCopyLocalStatementsInOneTextAreRefused)
 {
     auto executor = NewExecutor("copy items from local '/nonexistent/a'; copy items from local '/nonexistent/b'");
@@ -565,6 +584,32 @@ TEST_F(ExecutorServerTest, TwoCopyLocalStatementsInOneTextAreRefused)
     }
     EXPECT_EQ(executor->GetQueryKind(), Kestova::QUERY_KIND_COPY_LOCAL);
     EXPECT_EQ(Column("select count(*) from items"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(ExecutorServerTest, AStatementWhileRowsArePendingIsRefusedWithAWarning)
+{
+    Wire().SetResultBufferSize(1);
+    auto reading = NewExecutor("select generate_series(1, 100000)");
+    Sets sets(0, {{}});
+    reading->Execute(&m_listener, &sets, nullptr, &m_statuses);
+    ASSERT_FALSE(reading->GetResults()->GetCurrentResult()->HasRowCount()) << "the rows came whole";
+
+    auto other = NewExecutor("select 1");
+    Sets more(0, {{}});
+    try {
+        other->Execute(&m_listener, &more, nullptr, &m_statuses);
+        FAIL() << "a second command ran while rows were pending";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "HY000");
+        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(), "select 1");
+    }
+    ASSERT_EQ(m_listener.warnings.size(), 1u);
+    EXPECT_EQ(m_listener.warnings[0].sqlState, "01000");
+    EXPECT_NE(m_listener.warnings[0].text.find("Multiple commands cannot be active on the same connection"),
+              std::string::npos);
+
+    reading->GetResults()->GetCurrentResult()->CloseCursor();
+    EXPECT_EQ(Column("select 1"), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(ExecutorServerTest, ServerNoticesBecomeWarnings)

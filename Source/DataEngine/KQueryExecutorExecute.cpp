@@ -79,7 +79,13 @@ void KQueryExecutor::Execute(Kit::IWarningListener* listener, Kit::IParameterSet
     result.SetStatement(m_statement);
     uint64_t rowCount = 0;
     bool isMultiRowInsert = false;
-    RunPath(path, rowCount, isMultiRowInsert, result);
+    // Pieces pushed for this execution must not join those of the next, even when it fails.
+    try {
+        RunPath(path, rowCount, isMultiRowInsert, result);
+    } catch (...) {
+        m_pushedData.clear();
+        throw;
+    }
     m_pushedData.clear();
 
     if (path == Path::STREAM) {

@@ -440,11 +440,24 @@ TEST_F(ExecutorServerTest, DataAtExecutionGoesAsTheNonEmptyPiecesJoined)
     EXPECT_EQ(Column("select coalesce(name, '<null>') from items order by id"),
               (std::vector<std::string>{"helloabc", "<null>", "<null>"}));
 
-    // The pieces went with that execution.
+    // The pieces went with that execution, and go with one that fails too.
     Run("delete from items");
     Sets again(2, {{Text("4"), Pushed()}});
     executor->Execute(&m_listener, &again, nullptr, &m_statuses);
     EXPECT_EQ(Column("select coalesce(name, '<null>') from items"), (std::vector<std::string>{"<null>"}));
+
+    Settings().m_enforceBatchInsertNullConstraints = true;
+    Source& name = *manager.sources[1];
+    name.Set("stale");
+    executor->PushParamData(1, &name);
+    Sets failing(2, {{Null(), Pushed()}});
+    failing.At(0).nullable = Kit::DSI_NO_NULLS;
+    EXPECT_THROW(executor->Execute(&m_listener, &failing, nullptr, &m_statuses), Kit::ErrorException);
+    name.Set("fresh");
+    executor->PushParamData(1, &name);
+    Sets fresh(2, {{Text("5"), Pushed()}});
+    executor->Execute(&m_listener, &fresh, nullptr, &m_statuses);
+    EXPECT_EQ(Column("select coalesce(name, '<null>') from items where id = 5"), (std::vector<std::string>{"fresh"}));
 }
 
 TEST_F(ExecutorServerTest, NullForANotNullParameterFailsOnlyWhenEnforced)

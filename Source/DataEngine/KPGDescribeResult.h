@@ -20,6 +20,9 @@ public:
     KPGDescribeResult& operator=(const KPGDescribeResult& source);
     KPGDescribeResult(KPGDescribeResult&& source);
 
+    // False for an empty holder (no result taken over, or the end of a text's results).
+    bool HasResult() const { return m_pgResult != nullptr; }
+
     const char* GetCommandDescripton(int n) const;
     const char* GetCommandStatus() const;
     const char* GetStreamingCommand(int n) const;

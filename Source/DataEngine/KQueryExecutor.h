@@ -106,17 +106,30 @@ public:
     KPGResult FinishStreamingExecution();
 
 private:
+    enum class Path { SIMPLE, PREPARED, STREAM };
+
+    static bool IsResultSetCommand(const char* command);
+    void PromoteToStream(const char* streamingCommand);
+    bool IsDirectBatchInsert() const;
+    void FinishAnyStream() noexcept;
+
     // Converts the next parameter set (setNumber counts the sets, from 1) into server text. True
     // when the set failed: the error was posted as a warning and, with rejectedRows (the stream),
-    // the set recorded there, else (prepared path) its status set to error.
+    // the set recorded there, else (prepared path) its status set to error. The texts stay valid
+    // until the next call with the same arrays; nothing needs releasing.
     bool ProcessParams(uint64_t& setNumber, const std::vector<Kit::IParameterSource*>& sources,
                        ParameterArrays& arrays, std::vector<int64_t>* rejectedRows = nullptr);
     void ProcessPushedParam(uint64_t setNumber, int parameter, ParameterArrays& arrays);
     void ProcessBoundParam(Kit::IParameterSource* source, int parameter, ParameterArrays& arrays);
     void HandlePreparedParamException(const Kit::ErrorException& error, uint64_t setNumber);
+    void PostParamWarning(const Kit::ErrorException& error);
 
     // The three execution paths.
+    Path ChoosePath() const;
+    void RunPath(Path path, uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result);
     void ExecutePrepared(uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result);
+    bool RecordSetOutcome(KPGResult& result, uint64_t setNumber, bool hasSet);
+    void SetSetStatus(Kit::DSIParamSetStatus status, bool hasSet);
     void ExecuteSimple(KPGResult& result);
     void ExecuteStream(uint64_t& rowCount);
     // Opens the connection's batch-insert (or COPY LOCAL) stream with m_query.
@@ -124,8 +137,10 @@ private:
 
     // Fills the result objects from the server's results of one execution.
     void ReadResults(KPGResult& result, uint64_t rowCount, bool isMultiRowInsert, bool isPrepared);
+    void TakeRows(Kit::IResult* current, KPGResult& result, bool isPrepared);
     void AdvanceResult(KPGResult& result);
     Kit::IResult* CurrentResult(int line);
+    void SetCurrentRowCount(uint64_t rowCount);
     // Logs the failed result (taken over), then throws it as an error, or posts it as a warning
     // when it is not fatal and alwaysThrow is false.
     void logAndThrowExecutionError(KPGResult& result, Kit::IWarningListener* listener, bool alwaysThrow);
@@ -134,8 +149,8 @@ private:
     [[noreturn]] void ThrowClientException(const ClientException& error);
     [[noreturn]] void ThrowServerException(ServerException& error);
 
-    void FinishOtherStream();
     bool LogsAt(int level) const;
+    void LogEntrance(const char* function) const;
 
     Kit::ILogger* m_log;
     int32_t m_numParams;

@@ -1,6 +1,7 @@
 #include "KTypeUtilities.h"
 
 #include "ErrorException.h"
+#include "IParameterSource.h"
 #include "KBaseDataType.h"
 #include "KConstants.h"
 #include "KIntervalFields.h"
@@ -281,30 +282,53 @@ int16_t KTypeUtilities::GetConcreteIntervalSqlType(int32_t typeModifier)
     return minute ? SQL_INTERVAL_MINUTE : SQL_INTERVAL_DAY;
 }
 
-void KTypeUtilities::SetMetadata(Kit::SqlTypeMetadata& metadata, int32_t typeModifier)
+namespace {
+
+// Where SetMetadata writes: a result column's type metadata, which keeps the length and an
+// interval's leading precision in one field, or a parameter's description.
+struct ColumnTarget {
+    Kit::SqlTypeMetadata& metadata;
+    int16_t SqlType() const { return metadata.GetSqlType(); }
+    void Length(uint64_t length) { metadata.SetLengthOrIntervalPrecision(length); }
+    void IntervalPrecision(uint64_t precision) { metadata.SetLengthOrIntervalPrecision(precision); }
+    void Precision(int16_t precision) { metadata.SetPrecision(precision); }
+    void Scale(int16_t scale) { metadata.SetScale(scale); }
+};
+
+struct ParameterTarget {
+    Kit::IParameterSource& source;
+    int16_t SqlType() const { return source.GetSqlType(); }
+    void Length(uint64_t length) { source.SetLength(length); }
+    void IntervalPrecision(uint64_t precision) { source.SetIntervalPrecision(static_cast<int16_t>(precision)); }
+    void Precision(int16_t precision) { source.SetPrecision(precision); }
+    void Scale(int16_t scale) { source.SetScale(scale); }
+};
+
+template <typename Target>
+void ApplyTypeModifier(Target target, int32_t typeModifier)
 {
-    switch (metadata.GetSqlType()) {
+    switch (target.SqlType()) {
     case SQL_CHAR:
     case SQL_VARCHAR:
     case SQL_WCHAR:
     case SQL_WVARCHAR:
     case SQL_BINARY:
     case SQL_VARBINARY:
-        metadata.SetLengthOrIntervalPrecision(VariableLength(typeModifier, DEFAULT_VARIABLE_LENGTH));
+        target.Length(VariableLength(typeModifier, DEFAULT_VARIABLE_LENGTH));
         break;
     case SQL_LONGVARCHAR:
     case SQL_WLONGVARCHAR:
     case SQL_LONGVARBINARY:
-        metadata.SetLengthOrIntervalPrecision(VariableLength(typeModifier, DEFAULT_LONG_LENGTH));
+        target.Length(VariableLength(typeModifier, DEFAULT_LONG_LENGTH));
         break;
     case SQL_NUMERIC:
     case SQL_DECIMAL:
         if (typeModifier < TYPE_MODIFIER_HEADER) {
-            metadata.SetPrecision(DEFAULT_NUMERIC_PRECISION);
-            metadata.SetScale(DEFAULT_NUMERIC_SCALE);
+            target.Precision(DEFAULT_NUMERIC_PRECISION);
+            target.Scale(DEFAULT_NUMERIC_SCALE);
         } else {
-            metadata.SetPrecision(static_cast<int16_t>(static_cast<uint32_t>(typeModifier) >> 16));
-            metadata.SetScale(static_cast<int16_t>((typeModifier - TYPE_MODIFIER_HEADER) & 0xFFFF));
+            target.Precision(static_cast<int16_t>(static_cast<uint32_t>(typeModifier) >> 16));
+            target.Scale(static_cast<int16_t>((typeModifier - TYPE_MODIFIER_HEADER) & 0xFFFF));
         }
         break;
     case SQL_INTERVAL:
@@ -317,22 +341,34 @@ void KTypeUtilities::SetMetadata(Kit::SqlTypeMetadata& metadata, int32_t typeMod
     case SQL_INTERVAL_DAY_TO_HOUR:
     case SQL_INTERVAL_DAY_TO_MINUTE:
     case SQL_INTERVAL_HOUR_TO_MINUTE:
-        metadata.SetLengthOrIntervalPrecision(INTERVAL_LEADING_PRECISION);
+        target.IntervalPrecision(INTERVAL_LEADING_PRECISION);
         break;
     case SQL_INTERVAL_SECOND:
     case SQL_INTERVAL_DAY_TO_SECOND:
     case SQL_INTERVAL_HOUR_TO_SECOND:
     case SQL_INTERVAL_MINUTE_TO_SECOND:
-        metadata.SetLengthOrIntervalPrecision(INTERVAL_LEADING_PRECISION);
-        metadata.SetPrecision(FractionPrecision(typeModifier, 0xFFFF));
+        target.IntervalPrecision(INTERVAL_LEADING_PRECISION);
+        target.Precision(FractionPrecision(typeModifier, 0xFFFF));
         break;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
-        metadata.SetPrecision(FractionPrecision(typeModifier, 0xF));
+        target.Precision(FractionPrecision(typeModifier, 0xF));
         break;
     default:
         break;
     }
+}
+
+} // namespace
+
+void KTypeUtilities::SetMetadata(Kit::SqlTypeMetadata& metadata, int32_t typeModifier)
+{
+    ApplyTypeModifier(ColumnTarget{metadata}, typeModifier);
+}
+
+void KTypeUtilities::SetMetadata(Kit::IParameterSource& source, int32_t typeModifier)
+{
+    ApplyTypeModifier(ParameterTarget{source}, typeModifier);
 }
 
 bool KTypeUtilities::Convert(const char* text, uint64_t length, Kit::SqlData* value, uint64_t, int64_t offset,

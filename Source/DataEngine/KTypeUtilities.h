@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace Kit {
+class IParameterSource;
+}
+
 namespace Kestova {
 
 // Stands between the server's types and text values and the kit's SQL types and values.
@@ -18,6 +22,8 @@ public:
     // Length, interval precision, precision and scale of a column from its type modifier, by the
     // SQL type already set on the metadata.
     static void SetMetadata(Kit::SqlTypeMetadata& metadata, int32_t typeModifier);
+    // The same for a parameter's description, by the SQL type already set on it.
+    static void SetMetadata(Kit::IParameterSource& source, int32_t typeModifier);
 
     // Puts a cell's text into a value of the column's SQL type. offset and maxSize (-1 for all)
     // select the piece of a character or binary cell; true when more of it remains.

@@ -1,0 +1,483 @@
+// The query executor's executions: the prepared path (once per parameter set), the simple path
+// (a text the server may split into several statements, or a COPY LOCAL from client files), the
+// walk over the server's results that fills the result objects, and the mapping of failures to
+// the kit's errors and warnings.
+
+#include "KQueryExecutor.h"
+
+#include "ErrorException.h"
+#include "Errors/ClientException.h"
+#include "Errors/ServerException.h"
+#include "ILogger.h"
+#include "KConstants.h"
+#include "KPQResultSet.h"
+#include "KSettings.h"
+#include "KSimpleRowCountResult.h"
+#include "KText.h"
+#include "NumberConverter.h"
+
+namespace Kestova {
+
+namespace {
+
+constexpr char COMPONENT[] = "Kestova";
+constexpr char CLASS_NAME[] = "KQueryExecutor";
+constexpr char SOURCE_FILE[] = "DataEngine/KQueryExecutor";
+constexpr char BUSY_CONNECTION[] = "Multiple commands cannot be active on the same connection";
+// The native code of a warning that the simple path's first result carries.
+constexpr int32_t SIMPLE_WARNING_CODE = 1;
+// The native code of a server warning without SQLSTATE.
+constexpr int32_t UNKNOWN_WARNING_CODE = 9999;
+
+const char* OrNull(const char* text) { return text != nullptr ? text : "null"; }
+
+bool IsBusyConnectionError(const Kit::ErrorException& error)
+{
+    return error.HasMessageParams() && error.GetMessageParams().front().Find(Kit::WString(BUSY_CONNECTION)) >= 0;
+}
+
+uint64_t ReadRowCount(const KPGResult& result, int line)
+{
+    if (result.IsCellNull(0, 0)) {
+        throw ClientException(SOURCE_FILE, line, "Execute", "Client ResultSet Rowcound is empty.");
+    }
+    return Kit::NumberConverter::ConvertStringToUInt64(result.GetCellValue(0, 0), true);
+}
+
+Kit::ErrorException ExecutionError(const std::string& text)
+{
+    return Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
+                               {ToWideText(text.c_str())});
+}
+
+} // namespace
+
+Kit::IResults* KQueryExecutor::GetResults()
+{
+    LogEntrance("GetResults");
+    return &m_results;
+}
+
+void KQueryExecutor::Execute(Kit::IWarningListener* listener, Kit::IParameterSetIter* inputParameterSets,
+                             Kit::IParameterSetIter* outputParameterSets, Kit::IParameterSetStatusSet* statuses)
+{
+    LogEntrance("Execute");
+    m_warningListener = listener;
+    m_inputParamSets = inputParameterSets;
+    m_outputParamSets = outputParameterSets;
+    m_paramSetStatus = statuses;
+    m_rowCounter = 1;
+    m_copyLocalCount = 0;
+    m_results.Reset();
+    if (m_query.empty()) {
+        throw Kit::ErrorException(Kit::SQLState(SQL_SYNTAX_ERROR), K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
+                                  {Kit::WString("Empty query")});
+    }
+
+    const Path path = ChoosePath();
+    KPGResult result = m_connection->CreateResult();
+    result.SetStatement(m_statement);
+    uint64_t rowCount = 0;
+    bool isMultiRowInsert = false;
+    // Pieces pushed for this execution must not join those of the next, even when it fails.
+    try {
+        RunPath(path, rowCount, isMultiRowInsert, result);
+    } catch (...) {
+        m_pushedData.clear();
+        throw;
+    }
+    m_pushedData.clear();
+
+    if (path == Path::STREAM) {
+        SetCurrentRowCount(rowCount);
+        return;
+    }
+    if (path == Path::PREPARED && m_rowCounter > 0 && rowCount == 0) {
+        // Some set never reached the server and none changed a row.
+        if (m_queryKind != QUERY_KIND_SELECT) {
+            SetCurrentRowCount(0);
+        }
+    } else {
+        if (!result.HasResult()) {
+            throw ExecutionError(m_query);
+        }
+        ReadResults(result, rowCount, isMultiRowInsert, path == Path::PREPARED);
+    }
+    m_results.Reset();
+    m_connection->PostAndClearNotices(listener);
+}
+
+KQueryExecutor::Path KQueryExecutor::ChoosePath() const
+{
+    if (!m_describeResult.HasResult()) {
+        return Path::SIMPLE;
+    }
+    return m_settings->m_streamingExecutor == this || m_isStreaming ? Path::STREAM : Path::PREPARED;
+}
+
+// Runs the path; the COPY LOCAL code's exceptions become ErrorException here, and the two kinds
+// of failure that leave the execution's results to speak for it are swallowed.
+void KQueryExecutor::RunPath(Path path, uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result)
+{
+    try {
+        // Another executor's stream would hold the connection.
+        KQueryExecutor* streaming = m_settings->m_streamingExecutor;
+        if (streaming != nullptr && streaming != this) {
+            streaming->FinishStreamingExecution();
+        }
+        switch (path) {
+        case Path::STREAM:
+            ExecuteStream(rowCount);
+            break;
+        case Path::PREPARED:
+            ExecutePrepared(rowCount, isMultiRowInsert, result);
+            break;
+        case Path::SIMPLE:
+            ExecuteSimple(result);
+            break;
+        }
+    } catch (const ClientException& error) {
+        ThrowClientException(error);
+    } catch (ServerException& error) {
+        ThrowServerException(error);
+    } catch (const Kit::ErrorException& error) {
+        if (!IsBusyConnectionError(error)) {
+            throw;
+        }
+        if (LogsAt(Kit::LOG_WARNING)) {
+            m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ErrorException: %s: %s",
+                              error.GetMessageKeyOrText().GetAsAnsiString().c_str(),
+                              error.GetMessageParams().front().GetAsAnsiString().c_str());
+        }
+        if (m_warningListener != nullptr) {
+            m_warningListener->PostWarning(error, Kit::DIAG_GENERAL_WARNING);
+        }
+    } catch (const std::exception& error) {
+        if (LogsAt(Kit::LOG_ERROR)) {
+            m_log->LogError(COMPONENT, CLASS_NAME, "Execute", "Unexpected exception: %s", error.what());
+        }
+    }
+}
+
+void KQueryExecutor::ExecutePrepared(uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result)
+{
+    const int count = m_numParams;
+    ParameterArrays arrays(m_paramTypes);
+    // Per parameter, its chunk texts and chunk lengths, as the client library takes them.
+    std::vector<const char*> values(static_cast<size_t>(count));
+    std::vector<const int*> chunkLengths(static_cast<size_t>(count));
+    const std::vector<int> formats(static_cast<size_t>(count), 0);
+    m_rowCounter = 0;
+
+    std::vector<Kit::IParameterSource*> sources;
+    m_inputParamSets->GetParameterSet()->GetParamSources(sources);
+    if (m_inputParamSets->GetParameterSetCount() > 1 && m_queryKind == QUERY_KIND_INSERT) {
+        isMultiRowInsert = true;
+    }
+
+    uint64_t setNumber = 0;
+    for (;;) {
+        // A statement without parameters runs once, whatever sets the kit has.
+        const bool hasSet = m_inputParamSets->Next();
+        if (!hasSet && count > 0) {
+            return;
+        }
+        if (ProcessParams(setNumber, sources, arrays)) {
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            values[i] = reinterpret_cast<const char*>(arrays.chunkTexts[i].empty() ? nullptr
+                                                                                   : arrays.chunkTexts[i].data());
+            chunkLengths[i] = arrays.chunkLengths[i].empty() ? nullptr : arrays.chunkLengths[i].data();
+        }
+        // The server refuses to prepare a COPY LOCAL, so such a plan never runs here.
+        if (m_queryKind != QUERY_KIND_COPY_LOCAL) {
+            result = m_connection->ExecutePrepared(m_planName, count, arrays.types.data(), values.data(),
+                                                   arrays.totalLengths.data(), arrays.chunkCounts.data(),
+                                                   chunkLengths.data(), formats.data());
+        }
+        const bool counted = RecordSetOutcome(result, setNumber, hasSet);
+        Kit::IResult* current = CurrentResult(__LINE__);
+        // Only a result with rows carries a count: a statement such as CREATE TABLE has none.
+        if (counted && current->GetResultType() == Kit::DSI_ROW_COUNT &&
+            result.GetResultStatus() == PGRES_TUPLES_OK) {
+            rowCount += ReadRowCount(result, __LINE__);
+        }
+        if (count == 0) {
+            return;
+        }
+    }
+}
+
+// Sets the status of the set just executed from its result; true when its row count counts.
+bool KQueryExecutor::RecordSetOutcome(KPGResult& result, uint64_t setNumber, bool hasSet)
+{
+    const unsigned row = static_cast<unsigned>(setNumber);
+    switch (result.GetResultStatus()) {
+    case PGRES_NONFATAL_ERROR:
+        SetSetStatus(Kit::DSI_PARAM_SET_SUCCESS_WITH_INFO, hasSet);
+        if (LogsAt(Kit::LOG_INFO)) {
+            m_log->LogInfo(COMPONENT, CLASS_NAME, "Execute", "Warning for row %u: %s", row,
+                           m_connection->GetErrorMessage().c_str());
+        }
+        if (m_inputParamSets->GetParameterSetCount() == 1 && m_warningListener != nullptr) {
+            m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, result.GetResultErrorCode(),
+                                                       ToWideText(m_connection->GetErrorMessage().c_str()));
+        }
+        result.NextResult();
+        return true;
+    case PGRES_FATAL_ERROR:
+        SetSetStatus(Kit::DSI_PARAM_SET_ERROR, hasSet);
+        if (LogsAt(Kit::LOG_INFO)) {
+            m_log->LogInfo(COMPONENT, CLASS_NAME, "Execute", "Error for row %u: %s", row,
+                           m_connection->GetErrorMessage().c_str());
+        }
+        // With several sets this warning and the set's status are all the application learns of
+        // the failure; a single set's error is thrown afterwards.
+        if (m_inputParamSets->GetParameterSetCount() > 1 && m_warningListener != nullptr) {
+            m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, result.GetResultErrorCode(),
+                                                       ToWideText(m_connection->GetErrorMessage().c_str()));
+        }
+        return false;
+    default:
+        SetSetStatus(Kit::DSI_PARAM_SET_SUCCESS, hasSet);
+        return true;
+    }
+}
+
+void KQueryExecutor::SetSetStatus(Kit::DSIParamSetStatus status, bool hasSet)
+{
+    if (m_paramSetStatus != nullptr && hasSet) {
+        m_paramSetStatus->SetStatus(m_inputParamSets->GetParameterSetIndex(), status);
+    }
+}
+
+void KQueryExecutor::ExecuteSimple(KPGResult& result)
+{
+    // Each execution makes the results of its own statements.
+    m_results = Kit::DSIResults();
+    const KPGDescribeResult parsed = m_connection->Parse(m_query);
+    KNextResultHolder* previous = nullptr;
+    for (int i = 0; i < parsed.GetNumberOfCommandDescriptors(); ++i) {
+        const char* command = parsed.GetCommandDescripton(i);
+        Kit::IResult* added = nullptr;
+        KNextResultHolder* holder = nullptr;
+        if (IsResultSetCommand(command)) {
+            auto resultSet = std::make_unique<KPQResultSet>(m_statement);
+            added = resultSet.get();
+            holder = resultSet.get();
+            m_results.AddResult(std::move(resultSet));
+        } else {
+            if (command != nullptr && std::string(command).compare(0, 10, "COPY_LOCAL") == 0) {
+                m_queryKind = QUERY_KIND_COPY_LOCAL;
+                if (m_copyLocalCount++ > 0) {
+                    throw ClientException(SOURCE_FILE, __LINE__, "ExecuteSimple",
+                                          "Query having multiple statements with more than one COPY LOCAL "
+                                          "statements is not supported. HINT: Execute one COPY LOCAL statement in "
+                                          "one query.");
+                }
+            }
+            auto rowCount = std::make_unique<KSimpleRowCountResult>(Kit::DSI_ROW_COUNT_UNKNOWN);
+            added = rowCount.get();
+            holder = rowCount.get();
+            m_results.AddResult(std::move(rowCount));
+        }
+        if (previous != nullptr) {
+            previous->m_nextResult = added;
+        }
+        previous = holder;
+    }
+
+    if (m_queryKind == QUERY_KIND_COPY_LOCAL) {
+        BeginStreamingExecution(m_warningListener);
+        m_connection->ExecuteCopy();
+        result = FinishStreamingExecution();
+    } else {
+        result = m_connection->ExecuteLargeAfterParse(m_query);
+    }
+    if (result.GetResultStatus() == PGRES_NONFATAL_ERROR) {
+        if (m_warningListener != nullptr) {
+            m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, SIMPLE_WARNING_CODE,
+                                                       ToWideText(m_connection->GetErrorMessage().c_str()));
+        }
+        result.NextResult();
+    }
+}
+
+// Walks the server's results in step with the result objects. A result set whose rows still
+// arrive in parts stops the walk: it reads its rows and the later results itself.
+void KQueryExecutor::ReadResults(KPGResult& result, uint64_t rowCount, bool isMultiRowInsert, bool isPrepared)
+{
+    while (result.HasResult()) {
+        const ExecStatusType status = result.GetResultStatus();
+        switch (status) {
+        case PGRES_EMPTY_QUERY:
+        case PGRES_COMMAND_OK:
+        case PGRES_COPY_MESSAGE:
+            break;
+        case PGRES_TUPLES_OK: {
+            Kit::IResult* current = CurrentResult(__LINE__);
+            if (current->GetResultType() != Kit::DSI_ROW_COUNT) {
+                TakeRows(current, result, isPrepared);
+            } else {
+                static_cast<KSimpleRowCountResult*>(current)->SetRowCount(
+                    isPrepared ? rowCount : ReadRowCount(result, __LINE__));
+            }
+            break;
+        }
+        case PGRES_PARTIAL_RESULT:
+        case PGRES_FINAL_RESULT:
+            TakeRows(CurrentResult(__LINE__), result, isPrepared);
+            if (status == PGRES_PARTIAL_RESULT) {
+                return;
+            }
+            break;
+        case PGRES_NONFATAL_ERROR:
+        case PGRES_FATAL_ERROR:
+            if (isMultiRowInsert && rowCount != 0) {
+                // Earlier sets inserted rows: the count stands for the array.
+                static_cast<KSimpleRowCountResult*>(CurrentResult(__LINE__))->SetRowCount(rowCount);
+            } else {
+                logAndThrowExecutionError(result, m_warningListener, false);
+            }
+            break;
+        default:
+            if (LogsAt(Kit::LOG_INFO)) {
+                m_log->LogInfo(COMPONENT, CLASS_NAME, "Execute", "Unexpected execute status: %s ",
+                               PQresStatus(status));
+            }
+            break;
+        }
+        AdvanceResult(result);
+    }
+}
+
+// Hands the rows to the current result object, which takes the server result over.
+void KQueryExecutor::TakeRows(Kit::IResult* current, KPGResult& result, bool isPrepared)
+{
+    // Rows for a statement the server described as returning none cannot be shown; they are
+    // dropped with the result rather than handed to a row count.
+    auto* resultSet = dynamic_cast<KPQResultSet*>(current);
+    if (resultSet == nullptr) {
+        if (LogsAt(Kit::LOG_INFO)) {
+            m_log->LogInfo(COMPONENT, CLASS_NAME, "Execute", "Unexpected execute status: %s ",
+                           PQresStatus(result.GetResultStatus()));
+        }
+        return;
+    }
+    resultSet->Initialize(result, !isPrepared);
+    result = m_connection->CreateResult();
+}
+
+void KQueryExecutor::AdvanceResult(KPGResult& result)
+{
+    result.NextResult();
+    if (result.HasResult() && result.GetResultStatus() == PGRES_NONFATAL_ERROR) {
+        if (m_warningListener != nullptr) {
+            m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, result.GetResultErrorCode(),
+                                                       ToWideText(m_connection->GetErrorMessage().c_str()));
+        }
+        result.NextResult();
+    }
+    m_results.Next();
+}
+
+Kit::IResult* KQueryExecutor::CurrentResult(int line)
+{
+    Kit::IResult* current = m_results.GetCurrentResult();
+    if (current == nullptr) {
+        throw ClientException(SOURCE_FILE, line, "Execute", "Client ResultSet is empty.");
+    }
+    return current;
+}
+
+void KQueryExecutor::SetCurrentRowCount(uint64_t rowCount)
+{
+    auto* current = dynamic_cast<KSimpleRowCountResult*>(m_results.GetCurrentResult());
+    if (current != nullptr) {
+        current->SetRowCount(rowCount);
+    }
+}
+
+void KQueryExecutor::logAndThrowExecutionError(KPGResult& result, Kit::IWarningListener* listener, bool alwaysThrow)
+{
+    KPGResult failed = m_connection->CreateResult();
+    failed = result;
+    const std::string text = m_connection->GetErrorMessage();
+    const char* sqlState = failed.GetResultErrorField('C');
+    const char* nativeCode = failed.GetResultErrorField('V');
+    const ExecStatusType status = failed.GetResultStatus();
+    if (LogsAt(Kit::LOG_ERROR)) {
+        m_log->LogError(COMPONENT, CLASS_NAME, "logAndThrowExecutionError", "Status: %d, AlwaysThrow: %s",
+                        static_cast<int>(status), alwaysThrow ? "yes" : "no");
+        m_log->LogError(COMPONENT, CLASS_NAME, "logAndThrowExecutionError",
+                        "%s\n\t%s: %s (err code %s): %s\n\tLOCATION: %s, %s:%s, char %s\n\tDETAIL: %s HINT: %s "
+                        "CONTEXT: %s",
+                        text.c_str(), OrNull(failed.GetResultErrorField('S')), OrNull(sqlState),
+                        nativeCode != nullptr ? nativeCode : "0", OrNull(failed.GetResultErrorField('M')),
+                        OrNull(failed.GetResultErrorField('R')), OrNull(failed.GetResultErrorField('F')),
+                        OrNull(failed.GetResultErrorField('L')), OrNull(failed.GetResultErrorField('P')),
+                        OrNull(failed.GetResultErrorField('D')), OrNull(failed.GetResultErrorField('H')),
+                        OrNull(failed.GetResultErrorField('W')));
+    }
+    const Kit::WString message = ToWideText(text.c_str());
+    if (status == PGRES_FATAL_ERROR || alwaysThrow) {
+        if (sqlState != nullptr) {
+            throw Kit::ErrorException(false, Kit::SQLState(sqlState), failed.GetResultErrorCode(), message);
+        }
+        throw ExecutionError(text);
+    }
+    if (status != PGRES_NONFATAL_ERROR || listener == nullptr) {
+        return;
+    }
+    if (sqlState != nullptr) {
+        listener->PostPreformattedWarning(Kit::SQLState(sqlState), failed.GetResultErrorCode(), message);
+    } else {
+        listener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, UNKNOWN_WARNING_CODE, message);
+    }
+}
+
+// Throws a client-side failure as HY000. A COPY LOCAL exchange that runs is told of it first, and
+// then its answer is the text, unless COPY LOCAL is off or the text held several of them.
+void KQueryExecutor::ThrowClientException(const ClientException& error)
+{
+    if (LogsAt(Kit::LOG_WARNING)) {
+        m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ClientException: %s", error.what());
+    }
+    std::string text = error.message;
+    bool keepChannel = false;
+    // Outside an exchange the server would answer the report anyway, and the next statement
+    // would read that answer as its own result.
+    if (m_connection->GetCopyChannel() != nullptr) {
+        if (m_connection->SendErrorMessage(error.file.c_str(), error.line, error.function.c_str(),
+                                           error.message.c_str()) < 0) {
+            text = "Unable to report error to Server: " + error.message;
+        } else if (m_settings->m_disableCopyLocal || m_copyLocalCount >= 2) {
+            keepChannel = true;
+        } else {
+            text = m_connection->ReadResult().GetResultErrorMessage();
+        }
+    }
+    if (!keepChannel) {
+        m_connection->CloseCopyChannel();
+    }
+    m_settings->m_streamingExecutor = nullptr;
+    throw ExecutionError(text);
+}
+
+void KQueryExecutor::ThrowServerException(ServerException& error)
+{
+    if (LogsAt(Kit::LOG_WARNING)) {
+        m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ServerException: %s", error.getMessage());
+    }
+    m_connection->ReadResult();
+    m_connection->CloseCopyChannel();
+    m_settings->m_streamingExecutor = nullptr;
+    const int32_t nativeCode = ReadNativeErrorCode(error.result);
+    const Kit::WString message = ToWideText(error.getMessage());
+    PQclear(error.result);
+    error.result = nullptr;
+    throw Kit::ErrorException(false, Kit::DIAG_GENERAL_ERROR, nativeCode, message);
+}
+
+} // namespace Kestova

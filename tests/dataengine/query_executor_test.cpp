@@ -1,0 +1,678 @@
+#include "ExecutorSupport.h"
+
+#include "KConnection.h"
+#include "KNextResultHolder.h"
+#include "KPGConnection.h"
+#include "KQueryExecutor.h"
+#include "KSettings.h"
+#include "libpq-int.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace ExecutorTest;
+using Kestova::KPGDescribeResult;
+using Kestova::KPGResult;
+using Kestova::KQueryExecutor;
+using Kestova::QueryKind;
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The driver-wide settings file, in a private folder: logs off, nothing read from elsewhere.
+class DriverSettings {
+public:
+    DriverSettings()
+    {
+        char pattern[] = "/tmp/kestova-executor-test.XXXXXX";
+        m_path = mkdtemp(pattern);
+        std::ofstream(m_path + "/kestova.ini") << "[Driver]\nLogLevel=0\nLogPath=" << m_path << "\n";
+        setenv("KESTOVAINI", (m_path + "/kestova.ini").c_str(), 1);
+    }
+    ~DriverSettings()
+    {
+        unsetenv("KESTOVAINI");
+        std::remove((m_path + "/kestova.ini").c_str());
+        rmdir(m_path.c_str());
+    }
+
+private:
+    std::string m_path;
+};
+
+// A statement of a connection object whose session the test opens on the test server itself.
+class ExecutorFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_connection = std::make_unique<Kestova::KConnection>(&m_environment);
+        m_statement = std::make_unique<TestStatement>(m_connection.get());
+    }
+
+    Kestova::KSettings& Settings() { return m_connection->GetSettings(); }
+    Kestova::KPGConnection& Wire() { return Settings().m_pgConnection; }
+
+    std::unique_ptr<KQueryExecutor> NewExecutor(const std::string& text)
+    {
+        return std::make_unique<KQueryExecutor>(m_statement.get(), &Settings(), text);
+    }
+
+    DriverSettings m_driverSettings;
+    TestEnvironment m_environment;
+    std::unique_ptr<Kestova::KConnection> m_connection;
+    std::unique_ptr<TestStatement> m_statement;
+};
+
+// A description as the server sends it for a prepared statement: its parameters and one command
+// description with the command's name and streaming command.
+struct Parameter {
+    uint64_t oid;
+    int typeModifier;
+    bool notNull;
+};
+
+KPGDescribeResult Description(const char* command, const char* streamingCommand,
+                              const std::vector<Parameter>& parameters = {})
+{
+    pg_result* result = PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK);
+    result->parameterCount = static_cast<int>(parameters.size());
+    result->parameters = static_cast<ParameterDescription*>(
+        pqResultAlloc(result, sizeof(ParameterDescription) * (parameters.size() + 1), true));
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        result->parameters[i] = {parameters[i].oid, parameters[i].typeModifier,
+                                 static_cast<uint8_t>(parameters[i].notNull)};
+    }
+    pg_result* commandDescription = PQmakeEmptyPGresult(nullptr, PGRES_COMMAND_OK);
+    std::strncpy(commandDescription->commandTag, command, sizeof commandDescription->commandTag - 1);
+    commandDescription->copyText =
+        streamingCommand ? pqResultStrdup(commandDescription, streamingCommand) : nullptr;
+    result->next = commandDescription;
+    return KPGDescribeResult(nullptr, result);
+}
+
+using ClassificationTest = ExecutorFixture;
+
+TEST_F(ClassificationTest, KindAndStreamingCommandFollowTheDescription)
+{
+    const std::vector<Parameter> one = {{6, -1, false}};
+    struct Case {
+        const char* command;
+        const char* streamingCommand;
+        std::vector<Parameter> parameters;
+        bool disableCopyLocal;
+        bool directBatchInsert;
+        QueryKind kind;
+        std::string query;
+    };
+    const Case cases[] = {
+        {"INSERT", "COPY t FROM LOCAL STDIN NATIVE AUTO", one, false, false, Kestova::QUERY_KIND_STREAMING_INSERT,
+         "COPY t FROM LOCAL STDIN NATIVE AUTO"},
+        {"INSERT", "COPY t FROM LOCAL STDIN NATIVE AUTO", one, false, true, Kestova::QUERY_KIND_STREAMING_INSERT,
+         "COPY t FROM LOCAL STDIN NATIVE DIRECT"},
+        {"INSERT", "COPY t NATIVE AUTO NO COMMIT", one, false, true, Kestova::QUERY_KIND_STREAMING_INSERT,
+         "COPY t NATIVE DIRECT NO COMMIT"},
+        {"INSERT", "COPY t NATIVE auto", one, false, true, Kestova::QUERY_KIND_STREAMING_INSERT,
+         "COPY t NATIVE auto"},
+        {"INSERT", "COPY t NATIVE AUTO ", one, false, true, Kestova::QUERY_KIND_STREAMING_INSERT,
+         "COPY t NATIVE AUTO "},
+        {"INSERT", "UTO", one, false, true, Kestova::QUERY_KIND_STREAMING_INSERT, "UTO"},
+        // Not promoted: no parameters, COPY LOCAL switched off, nothing offered, not an INSERT.
+        {"INSERT", "COPY t NATIVE AUTO", {}, false, false, Kestova::QUERY_KIND_INSERT, "insert"},
+        {"INSERT", "COPY t NATIVE AUTO", one, true, false, Kestova::QUERY_KIND_INSERT, "insert"},
+        {"INSERT", "", one, false, false, Kestova::QUERY_KIND_INSERT, "insert"},
+        {"UPDATE", "COPY t NATIVE AUTO", one, false, false, Kestova::QUERY_KIND_OTHER, "insert"},
+        {"COPY_LOCAL", nullptr, {}, false, false, Kestova::QUERY_KIND_COPY_LOCAL, "insert"},
+        {"insert", nullptr, one, false, false, Kestova::QUERY_KIND_OTHER, "insert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " / " + (c.streamingCommand ? c.streamingCommand : "null"));
+        Settings().m_disableCopyLocal = c.disableCopyLocal;
+        m_statement->directBatchInsert = c.directBatchInsert;
+        auto executor = NewExecutor("insert");
+        KPGDescribeResult description = Description(c.command, c.streamingCommand, c.parameters);
+        executor->InitializePreparedExecutor(description);
+        EXPECT_EQ(executor->GetQueryKind(), c.kind);
+        EXPECT_EQ(executor->GetQuery(), c.query);
+        EXPECT_EQ(executor->GetNumParams(), c.parameters.size());
+        Kit::IResult* result = executor->GetResults()->GetCurrentResult();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->GetResultType(), Kit::DSI_ROW_COUNT);
+        EXPECT_FALSE(result->HasRowCount());
+    }
+}
+
+TEST_F(ClassificationTest, OnlyTheLeadingWordOfTheCommandIsCompared)
+{
+    for (const char* command : {"SELECT", "SELECTED", "SHOWS", "EXPLAIN ANALYZE"}) {
+        SCOPED_TRACE(command);
+        auto executor = NewExecutor("select");
+        KPGDescribeResult description = Description(command, nullptr);
+        executor->InitializePreparedExecutor(description);
+        EXPECT_EQ(executor->GetQueryKind(), Kestova::QUERY_KIND_SELECT);
+        EXPECT_EQ(executor->GetResults()->GetCurrentResult()->GetResultType(), Kit::DSI_RESULT_SET);
+    }
+}
+
+TEST_F(ClassificationTest, DirectBatchInsertFromTheConnectionRewritesToo)
+{
+    Settings().m_directBatchInsert = true;
+    auto executor = NewExecutor("insert");
+    KPGDescribeResult description = Description("INSERT", "COPY t NATIVE AUTO", {{6, -1, false}});
+    executor->InitializePreparedExecutor(description);
+    EXPECT_EQ(executor->GetQuery(), "COPY t NATIVE DIRECT");
+}
+
+TEST_F(ClassificationTest, RefusedPromotionIsLoggedAtInfoOnly)
+{
+    for (Kit::LogLevel level : {Kit::LOG_WARNING, Kit::LOG_INFO}) {
+        m_statement->log.lines.clear();
+        m_statement->log.SetLogLevel(level);
+        auto executor = NewExecutor("insert");
+        KPGDescribeResult description = Description("INSERT", "COPY t NATIVE AUTO");
+        executor->InitializePreparedExecutor(description);
+        EXPECT_EQ(m_statement->log.Has("can't promote to streaming: COPY t NATIVE AUTO"), level == Kit::LOG_INFO);
+    }
+}
+
+TEST_F(ClassificationTest, ParametersAreDescribedFromTheirServerTypes)
+{
+    auto executor = NewExecutor("insert");
+    KPGDescribeResult description = Description("INSERT", nullptr,
+                                                {{6, -1, true},           // integer, NOT NULL
+                                                 {9, 104, false},         // varchar(100)
+                                                 {16, (10 << 16) + 2 + 4, false},  // numeric(10,2)
+                                                 {14, 0x80000 | 0x4000000 | 0x10000000 | 3, false}});  // day to second(3)
+    executor->InitializePreparedExecutor(description);
+
+    struct Expected {
+        Kit::DSINullable nullable;
+        int16_t sqlType;
+        uint64_t length;
+        int16_t intervalPrecision;
+        int16_t precision;
+        int16_t scale;
+    };
+    const Expected plain[] = {{Kit::DSI_NO_NULLS, SQL_BIGINT, 0, 0, 0, 0},
+                              {Kit::DSI_NULLABLE, SQL_WVARCHAR, 100, 0, 0, 0},
+                              {Kit::DSI_NULLABLE, SQL_NUMERIC, 0, 0, 10, 2},
+                              {Kit::DSI_NULLABLE, SQL_INTERVAL_DAY_TO_SECOND, 0, 9, 3, 0}};
+    // A Jet client sees the integer as NUMERIC, without metadata from the type modifier, and
+    // character types in their narrow forms.
+    const Expected jet[] = {{Kit::DSI_NO_NULLS, SQL_NUMERIC, 0, 0, 0, 0},
+                            {Kit::DSI_NULLABLE, SQL_VARCHAR, 100, 0, 0, 0},
+                            {Kit::DSI_NULLABLE, SQL_NUMERIC, 0, 0, 10, 2},
+                            {Kit::DSI_NULLABLE, SQL_INTERVAL_DAY_TO_SECOND, 0, 9, 3, 0}};
+    for (bool isJet : {false, true}) {
+        SCOPED_TRACE(isJet ? "Jet client" : "other client");
+        Settings().m_isJetClient = isJet;
+        Settings().m_columnsAsChar = isJet;
+        Manager manager;
+        executor->PopulateParameters(&manager);
+        ASSERT_EQ(manager.sources.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            const Expected& expected = isJet ? jet[i] : plain[i];
+            Source& source = *manager.sources[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(source.GetParameterNumber(), i + 1);
+            EXPECT_EQ(source.nullable, expected.nullable);
+            EXPECT_EQ(source.sqlType, expected.sqlType);
+            EXPECT_EQ(source.direction, Kit::DSI_PARAM_INPUT);
+            EXPECT_FALSE(source.isUnsigned);
+            EXPECT_EQ(source.length, expected.length);
+            EXPECT_EQ(source.intervalPrecision, expected.intervalPrecision);
+            EXPECT_EQ(source.precision, expected.precision);
+            EXPECT_EQ(source.scale, expected.scale);
+        }
+    }
+}
+
+TEST_F(ClassificationTest, AnEmptyTextFailsBeforeReachingTheServer)
+{
+    auto executor = NewExecutor("");
+    Sets sets(0, {{}});
+    Statuses statuses;
+    RecordingListener listener;
+    try {
+        executor->Execute(&listener, &sets, nullptr, &statuses);
+        FAIL() << "an empty text executed";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "42000");
+        EXPECT_EQ(error.GetMessageKeyOrText().GetAsUTF8(), "KExecutionError");
+        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(), "Empty query");
+    }
+}
+
+// The test server's native code for a SQLSTATE: six bits per character.
+int32_t NativeCodeOf(const std::string& sqlState)
+{
+    int32_t code = 0;
+    for (size_t i = 0; i < 5; ++i) {
+        code += ((sqlState[i] - '0') & 0x3F) << (6 * i);
+    }
+    return code;
+}
+
+// Against the test server that scripts/testserver-up starts; skipped without it.
+class ExecutorServerTest : public ExecutorFixture {
+protected:
+    void SetUp() override
+    {
+        if (Env("KESTOVA_TEST_PORT").empty()) {
+            GTEST_SKIP() << "no test server (eval \"$(scripts/testserver-up)\")";
+        }
+        ExecutorFixture::SetUp();
+        Wire().Setup(Env("KESTOVA_TEST_HOST"), Env("KESTOVA_TEST_PORT"), "kestova", "trust_user", "");
+        Wire().SetSSLMode("disable");
+        ASSERT_TRUE(Wire().Connect()) << Wire().GetErrorMessage();
+        // INSERTs stay on the prepared path here; the batch-insert stream has tests of its own.
+        Settings().m_disableCopyLocal = true;
+        Run("create temp table items (id int primary key, name varchar(20))");
+    }
+
+    void Run(const std::string& sql)
+    {
+        KPGResult result = Wire().Execute(sql);
+        ASSERT_NE(result.GetResultStatus(), PGRES_FATAL_ERROR) << Wire().GetErrorMessage();
+    }
+
+    // The first column of every row, NULL as "<null>".
+    std::vector<std::string> Column(const std::string& sql)
+    {
+        KPGResult result = Wire().Execute(sql);
+        EXPECT_NE(result.GetResultStatus(), PGRES_FATAL_ERROR) << sql << ": " << Wire().GetErrorMessage();
+        std::vector<std::string> values;
+        for (int row = 0; row < result.GetNumberOfTuples(); ++row) {
+            values.push_back(result.IsCellNull(row, 0) ? "<null>" : result.GetCellValue(row, 0));
+        }
+        return values;
+    }
+
+    // Prepares as the data engine does.
+    std::unique_ptr<KQueryExecutor> Prepare(const std::string& sql)
+    {
+        auto executor = NewExecutor(sql);
+        const std::string plan = "_PLANtest_" + std::to_string(Settings().m_planCounter++);
+        executor->SetPlanName(plan);
+        KPGDescribeResult description = Wire().Prepare(plan, sql);
+        if (description.GetNumberOfCommandDescriptors() == 1) {
+            executor->InitializePreparedExecutor(description);
+        }
+        return executor;
+    }
+
+    uint64_t RowCount(KQueryExecutor& executor)
+    {
+        Kit::IResult* result = executor.GetResults()->GetCurrentResult();
+        EXPECT_NE(result, nullptr);
+        EXPECT_TRUE(result != nullptr && result->HasRowCount());
+        return result != nullptr ? result->GetRowCount() : 0;
+    }
+
+    RecordingListener m_listener;
+    Statuses m_statuses;
+};
+
+TEST_F(ExecutorServerTest, PreparedStatementsAreClassifiedByTheServer)
+{
+    struct Case {
+        const char* sql;
+        QueryKind kind;
+        Kit::DSIResultType resultType;
+        uint16_t parameters;
+    };
+    const Case cases[] = {
+        {"select id, name from items where id = ?", Kestova::QUERY_KIND_SELECT, Kit::DSI_RESULT_SET, 1},
+        {"insert into items values (?, ?)", Kestova::QUERY_KIND_INSERT, Kit::DSI_ROW_COUNT, 2},
+        {"update items set name = ? where id = ?", Kestova::QUERY_KIND_OTHER, Kit::DSI_ROW_COUNT, 2},
+        {"delete from items", Kestova::QUERY_KIND_OTHER, Kit::DSI_ROW_COUNT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        auto executor = Prepare(c.sql);
+        EXPECT_EQ(executor->GetQueryKind(), c.kind);
+        EXPECT_EQ(executor->GetNumParams(), c.parameters);
+        EXPECT_EQ(executor->GetResults()->GetCurrentResult()->GetResultType(), c.resultType);
+    }
+    auto several = Prepare("select 1; select 2");
+    EXPECT_EQ(several->GetQueryKind(), Kestova::QUERY_KIND_NONE);
+    EXPECT_EQ(several->GetNumParams(), 0);
+    EXPECT_EQ(several->GetResults()->GetCurrentResult(), nullptr);
+}
+
+TEST_F(ExecutorServerTest, AFailedSetOfAnArrayIsRecordedAndTheOthersRun)
+{
+    Run("insert into items values (2, 'taken')");
+    struct Case {
+        const char* name;
+        Value failing;
+    };
+    const Case cases[] = {{"rejected by the server", Text("2")}, {"not convertible on the client", Invalid()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run("delete from items where id <> 2");
+        m_listener.warnings.clear();
+        m_statuses.byNumber.clear();
+        auto executor = Prepare("insert into items values (?, ?)");
+        Sets sets(2, {{Text("1"), Text("one")}, {c.failing, Text("two")}, {Text("3"), Null()}});
+        executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+
+        EXPECT_EQ(m_statuses.byNumber, (std::map<uint64_t, Kit::DSIParamSetStatus>{
+                                           {1, Kit::DSI_PARAM_SET_SUCCESS},
+                                           {2, Kit::DSI_PARAM_SET_ERROR},
+                                           {3, Kit::DSI_PARAM_SET_SUCCESS}}));
+        EXPECT_EQ(RowCount(*executor), 2u);
+        ASSERT_EQ(m_listener.warnings.size(), 1u);
+        EXPECT_EQ(m_listener.warnings[0].sqlState, "01000");
+        EXPECT_FALSE(m_listener.warnings[0].text.empty());
+        EXPECT_EQ(Column("select coalesce(name, '<null>') from items order by id"),
+                  (std::vector<std::string>{"one", "taken", "<null>"}));
+    }
+}
+
+TEST_F(ExecutorServerTest, FailuresOfEverySetThrowTheServersError)
+{
+    Run("insert into items values (1, 'taken')");
+    for (size_t count : {1u, 2u}) {
+        SCOPED_TRACE(count);
+        m_statuses.byNumber.clear();
+        auto executor = Prepare("insert into items values (?, ?)");
+        Sets sets(2, std::vector<std::vector<Value>>(count, {Text("1"), Text("again")}));
+        try {
+            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+            FAIL() << "a duplicate key was inserted";
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), "23505");
+            EXPECT_EQ(error.GetNativeErrorCode(), NativeCodeOf("23505"));
+            EXPECT_NE(error.GetMessageKeyOrText().GetAsUTF8().find("duplicate key"), std::string::npos);
+        }
+        EXPECT_EQ(m_statuses.byNumber.size(), count);
+        for (const auto& [set, status] : m_statuses.byNumber) {
+            EXPECT_EQ(status, Kit::DSI_PARAM_SET_ERROR) << "set " << set;
+        }
+    }
+}
+
+TEST_F(ExecutorServerTest, AStatementWithoutParametersRunsOnceAndCountsItsRows)
+{
+    Run("insert into items values (1, 'a'), (2, 'b'), (3, 'c')");
+    auto executor = Prepare("update items set name = 'x' where id > 1");
+    Sets sets(0, {{}, {}, {}});
+    executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+    EXPECT_EQ(RowCount(*executor), 2u);
+
+    // A statement that reports no rows at all leaves the count unknown.
+    auto create = Prepare("create temp table other_items (id int)");
+    Sets once(0, {{}});
+    create->Execute(&m_listener, &once, nullptr, &m_statuses);
+    EXPECT_FALSE(create->GetResults()->GetCurrentResult()->HasRowCount());
+    EXPECT_TRUE(m_listener.warnings.empty());
+}
+
+TEST_F(ExecutorServerTest, DataAtExecutionGoesAsTheNonEmptyPiecesJoined)
+{
+    auto executor = Prepare("insert into items values (?, ?)");
+    Manager manager;
+    executor->PopulateParameters(&manager);
+    // Set 1 gets three pieces, set 2 only empty ones, which send NULL, set 3 one NULL piece.
+    const std::vector<std::pair<uint64_t, std::optional<std::string>>> pieces = {
+        {1, "hello"}, {1, ""}, {1, "abc"}, {2, ""}, {2, ""}, {3, std::nullopt}};
+    for (const auto& [set, text] : pieces) {
+        Source& name = *manager.sources[1];
+        name.Set(text);
+        executor->PushParamData(set, &name);
+    }
+    executor->FinalizePushedParamData();
+    Sets sets(2, {{Text("1"), Pushed()}, {Text("2"), Pushed()}, {Text("3"), Pushed()}});
+    executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+    EXPECT_EQ(RowCount(*executor), 3u);
+    EXPECT_EQ(Column("select coalesce(name, '<null>') from items order by id"),
+              (std::vector<std::string>{"helloabc", "<null>", "<null>"}));
+
+    // The pieces went with that execution, and go with one that fails too.
+    Run("delete from items");
+    Sets again(2, {{Text("4"), Pushed()}});
+    executor->Execute(&m_listener, &again, nullptr, &m_statuses);
+    EXPECT_EQ(Column("select coalesce(name, '<null>') from items"), (std::vector<std::string>{"<null>"}));
+
+    Settings().m_enforceBatchInsertNullConstraints = true;
+    Source& name = *manager.sources[1];
+    name.Set("stale");
+    executor->PushParamData(1, &name);
+    Sets failing(2, {{Null(), Pushed()}});
+    failing.At(0).nullable = Kit::DSI_NO_NULLS;
+    EXPECT_THROW(executor->Execute(&m_listener, &failing, nullptr, &m_statuses), Kit::ErrorException);
+    name.Set("fresh");
+    executor->PushParamData(1, &name);
+    Sets fresh(2, {{Text("5"), Pushed()}});
+    executor->Execute(&m_listener, &fresh, nullptr, &m_statuses);
+    EXPECT_EQ(Column("select coalesce(name, '<null>') from items where id = 5"), (std::vector<std::string>{"fresh"}));
+}
+
+TEST_F(ExecutorServerTest, NullForANotNullParameterFailsOnlyWhenEnforced)
+{
+    for (bool enforce : {false, true}) {
+        SCOPED_TRACE(enforce);
+        Run("delete from items");
+        Settings().m_enforceBatchInsertNullConstraints = enforce;
+        auto executor = Prepare("insert into items values (?, ?)");
+        Sets sets(2, {{Text("1"), Null()}});
+        sets.At(1).nullable = Kit::DSI_NO_NULLS;
+        if (!enforce) {
+            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+            EXPECT_EQ(RowCount(*executor), 1u);
+            continue;
+        }
+        try {
+            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+            FAIL() << "a NULL went to a NOT NULL parameter";
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), "HY000");
+            EXPECT_EQ(error.GetMessageKeyOrText().GetAsUTF8(), "KExecutionError");
+            EXPECT_NE(error.GetMessageParams().at(0).GetAsUTF8().find(
+                          "Could not COPY due to NULL values inserted in columns with NOT NULL constraint '"),
+                      std::string::npos);
+        }
+        // The report did not leave the connection busy.
+        EXPECT_EQ(Column("select count(*) from items"), (std::vector<std::string>{"0"}));
+    }
+}
+
+TEST_F(ExecutorServerTest, ARuntimeErrorCarriesTheServersStateAndIsLogged)
+{
+    m_statement->log.SetLogLevel(Kit::LOG_ERROR);
+    for (bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "simple");
+        m_statement->log.lines.clear();
+        auto executor = prepared ? Prepare("select 1 / (id - id) from items") : NewExecutor("select 1/0");
+        Run("insert into items values (7, 'x') on conflict do nothing");
+        Sets sets(0, {{}});
+        try {
+            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+            FAIL() << "division by zero succeeded";
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), "22012");
+            EXPECT_EQ(error.GetNativeErrorCode(), NativeCodeOf("22012"));
+            EXPECT_NE(error.GetMessageKeyOrText().GetAsUTF8().find("division by zero"), std::string::npos);
+        }
+        EXPECT_TRUE(m_statement->log.Has("Status: 10, AlwaysThrow: no"));
+        EXPECT_TRUE(m_statement->log.Has("ERROR: 22012 (err code " + std::to_string(NativeCodeOf("22012")) +
+                                         "): division by zero"));
+        EXPECT_TRUE(m_statement->log.Has("DETAIL: null HINT: null"));
+    }
+}
+
+TEST_F(ExecutorServerTest, AnUnknownTableFailsWithTheServersStateOnEitherPath)
+{
+    for (bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "simple");
+        try {
+            auto executor = prepared ? Prepare("select * from no_such_table") : NewExecutor("select * from no_such_table");
+            Sets sets(0, {{}});
+            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+            FAIL() << "an unknown table was read";
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), "42P01");
+            EXPECT_EQ(error.GetNativeErrorCode(), NativeCodeOf("42P01"));
+        }
+    }
+}
+
+TEST_F(ExecutorServerTest, ATextOfSeveralStatementsGivesChainedResults)
+{
+    Run("insert into items values (1, 'a'), (2, 'b')");
+    auto executor = NewExecutor("select id from items; update items set name = 'c'; select name from items");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Sets sets(0, {{}});
+        executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+        Kit::IResults* results = executor->GetResults();
+        std::vector<Kit::DSIResultType> types;
+        std::vector<Kit::IResult*> chain;
+        for (Kit::IResult* result = results->GetCurrentResult(); result != nullptr;
+             results->Next(), result = results->GetCurrentResult()) {
+            types.push_back(result->GetResultType());
+            chain.push_back(result);
+        }
+        EXPECT_EQ(types, (std::vector<Kit::DSIResultType>{Kit::DSI_RESULT_SET, Kit::DSI_ROW_COUNT,
+                                                          Kit::DSI_RESULT_SET}));
+        ASSERT_EQ(chain.size(), 3u);
+        EXPECT_EQ(dynamic_cast<Kestova::KNextResultHolder*>(chain[0])->m_nextResult, chain[1]);
+        EXPECT_EQ(dynamic_cast<Kestova::KNextResultHolder*>(chain[1])->m_nextResult, chain[2]);
+        EXPECT_EQ(dynamic_cast<Kestova::KNextResultHolder*>(chain[2])->m_nextResult, nullptr);
+        // The rows are all here, so every later result is filled already.
+        EXPECT_EQ(chain[1]->GetRowCount(), 2u);
+        int rows = 0;
+        while (chain[2]->Move(Kit::DSI_DIRECTION_NEXT, 0)) {
+            ++rows;
+        }
+        EXPECT_EQ(rows, 2);
+        chain[0]->CloseCursor();
+        chain[2]->CloseCursor();
+    }
+}
+
+TEST_F(ExecutorServerTest, CopyLocalLoadsAClientFileOnTheSimplePath)
+{
+    char folder[] = "/tmp/kestova-copy-local.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/items.csv";
+    std::ofstream(file) << "1,one\n2,two\n3,three\n";
+
+    auto executor = NewExecutor("COPY items FROM LOCAL '" + file + "'");
+    Sets sets(0, {{}});
+    executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+    EXPECT_EQ(executor->GetQueryKind(), Kestova::QUERY_KIND_COPY_LOCAL);
+    EXPECT_EQ(RowCount(*executor), 3u);
+    EXPECT_EQ(Column("select name from items order by id"), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(Settings().m_streamingExecutor, nullptr);
+    EXPECT_EQ(Wire().GetCopyChannel(), nullptr);
+    std::remove(file.c_str());
+    rmdir(folder);
+}
+
+TEST_F(ExecutorServerTest, TwoCopyLocalStatementsInOneTextAreRefused)
+{
+    auto executor = NewExecutor("copy items from local '/nonexistent/a'; copy items from local '/nonexistent/b'");
+    Sets sets(0, {{}});
+    try {
+        executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+        FAIL() << "two COPY LOCAL statements ran";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "HY000");
+        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(),
+                  "Query having multiple statements with more than one COPY LOCAL statements is not supported. "
+                  "HINT: Execute one COPY LOCAL statement in one query.");
+    }
+    EXPECT_EQ(executor->GetQueryKind(), Kestova::QUERY_KIND_COPY_LOCAL);
+    EXPECT_EQ(Column("select count(*) from items"), (std::vector<std::string>{"0"}));
+}
+
+TEST_F(ExecutorServerTest, AStatementWhileRowsArePendingIsRefusedWithAWarning)
+{
+    Wire().SetResultBufferSize(1);
+    auto reading = NewExecutor("select generate_series(1, 100000)");
+    Sets sets(0, {{}});
+    reading->Execute(&m_listener, &sets, nullptr, &m_statuses);
+    ASSERT_FALSE(reading->GetResults()->GetCurrentResult()->HasRowCount()) << "the rows came whole";
+
+    auto other = NewExecutor("select 1");
+    Sets more(0, {{}});
+    try {
+        other->Execute(&m_listener, &more, nullptr, &m_statuses);
+        FAIL() << "a second command ran while rows were pending";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "HY000");
+        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(), "select 1");
+    }
+    ASSERT_EQ(m_listener.warnings.size(), 1u);
+    EXPECT_EQ(m_listener.warnings[0].sqlState, "01000");
+    EXPECT_NE(m_listener.warnings[0].text.find("Multiple commands cannot be active on the same connection"),
+              std::string::npos);
+
+    reading->GetResults()->GetCurrentResult()->CloseCursor();
+    EXPECT_EQ(Column("select 1"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(ExecutorServerTest, ServerNoticesBecomeWarnings)
+{
+    auto executor = NewExecutor("do $$ begin raise notice 'first'; raise notice 'second'; end $$");
+    Sets sets(0, {{}});
+    executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+    ASSERT_EQ(m_listener.warnings.size(), 2u);
+    EXPECT_EQ(m_listener.warnings[0].sqlState, "01000");
+    EXPECT_NE(m_listener.warnings[0].text.find("first"), std::string::npos);
+    EXPECT_NE(m_listener.warnings[1].text.find("second"), std::string::npos);
+}
+
+TEST_F(ExecutorServerTest, CancelFromAnotherThreadEndsTheRunningStatement)
+{
+    auto executor = Prepare("select pg_sleep(20)");
+    Sets sets(0, {{}});
+    std::future<std::string> running = std::async(std::launch::async, [&] {
+        try {
+            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+            return std::string("finished");
+        } catch (const Kit::ErrorException& error) {
+            return error.GetSqlState();
+        }
+    });
+    // The statement must have reached the server before a cancel can stop it: keep asking until
+    // it ends, for at most ten seconds.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (running.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready) {
+            break;
+        }
+        executor->CancelExecute();
+    }
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(25)), std::future_status::ready);
+    EXPECT_EQ(running.get(), "57014");
+    executor->ClearCancel();
+    EXPECT_EQ(Column("select 1"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(ExecutorServerTest, DestroyingTheExecutorClosesItsPlan)
+{
+    const std::string plan = "_PLANtest_closed";
+    {
+        auto executor = NewExecutor("select 1");
+        executor->SetPlanName(plan);
+        KPGDescribeResult description = Wire().Prepare(plan, "select 1");
+        executor->InitializePreparedExecutor(description);
+    }
+    // The server refuses a second statement of the same name while the first exists.
+    EXPECT_NO_THROW(Wire().Prepare(plan, "select 2"));
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "KDataEngine.h"
+
+#include "ErrorException.h"
+#include "IStatement.h"
+#include "KConnection.h"
+#include "KConstants.h"
+#include "KMetadataSource.h"
+#include "KQueryExecutor.h"
+#include "ParsedStatement.h"
+
+#include <cstdio>
+#include <string>
+
+namespace Kestova {
+
+namespace {
+
+// A NUL in the text, and its octal escape in the server's string syntax.
+const Kit::WString NULL_WSTRING(std::u16string(1, u'\0'));
+const Kit::WString NULL_WSTRING_ESCAPED("\\000");
+
+constexpr size_t PLAN_NAME_SIZE = 40;
+
+// The failures of preparing that a direct execution passes over by running the text unprepared:
+// general errors and every error the server reported with its own SQLSTATE.
+bool IsServerOrGeneralError(const Kit::ErrorException& error)
+{
+    return error.GetStateKey() == Kit::DIAG_GENERAL_ERROR || error.HasCustomState();
+}
+
+} // namespace
+
+KDataEngine::KDataEngine(Kit::IStatement* statement)
+    : Kit::DSIDataEngine(statement),
+      m_settings(&static_cast<KConnection*>(statement->GetParentConnection())->GetSettings()),
+      m_directExecute(false)
+{
+    statement->GetLog()->LogFunctionEntrance("Kestova", "KDataEngine", "KDataEngine");
+}
+
+void KDataEngine::SetDirectExecute() { m_directExecute = true; }
+
+std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sqlQuery)
+{
+    Kit::ILogger* log = GetStatement()->GetLog();
+    const bool info = log->GetLogLevel() >= Kit::LOG_INFO;
+    log->LogFunctionEntrance("Kestova", "KDataEngine", "Prepare");
+    if (info) {
+        log->LogInfo("Kestova", "KDataEngine", "Prepare", "Original Query: %s", sqlQuery.GetAsUTF8().c_str());
+        if (m_directExecute) {
+            log->LogInfo("Kestova", "KDataEngine", "Prepare", "Query is issued as ExecDirect");
+        }
+    }
+    if (sqlQuery.IsEqual(Kit::WString(""))) {
+        throw Kit::ErrorException(Kit::SQLState(SQL_SYNTAX_ERROR), K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
+                                  {Kit::WString("Empty query")});
+    }
+
+    Kit::WString escaped(sqlQuery);
+    escaped.Replace(NULL_WSTRING, NULL_WSTRING_ESCAPED);
+    const ParsedStatement parsed(escaped.GetAsUTF8(), true, m_settings->m_convertSquareBracketIdentifiers);
+    const std::string& query = parsed._parsedStatement;
+    if (info) {
+        if (sqlQuery.GetLength() != escaped.GetLength()) {
+            log->LogInfo("Kestova", "KDataEngine", "Prepare",
+                         "Query string size mismatch, possible NULL characters in query.");
+        }
+        log->LogInfo("Kestova", "KDataEngine", "Prepare", "Query: %s", query.c_str());
+    }
+
+    auto executor = std::make_unique<KQueryExecutor>(GetStatement(), m_settings, query);
+    if (m_settings->m_streamingExecutor != nullptr) {
+        m_settings->m_streamingExecutor->FinishStreamingExecution();
+    }
+
+    char planName[PLAN_NAME_SIZE];
+    std::snprintf(planName, sizeof planName, "_PLAN%p_%d", static_cast<void*>(this), m_settings->m_planCounter++);
+    executor->SetPlanName(planName);
+    if (info) {
+        log->LogInfo("Kestova", "KDataEngine", "Prepare", "Initializing prepared statement: %s", planName);
+    }
+
+    try {
+        KPGDescribeResult description = m_settings->m_pgConnection.Prepare(planName, query);
+        // A text of several statements is described by several commands: it runs unprepared.
+        if (description.GetNumberOfCommandDescriptors() == 1) {
+            executor->InitializePreparedExecutor(description);
+        }
+    } catch (const Kit::ErrorException& error) {
+        if (m_directExecute && IsServerOrGeneralError(error)) {
+            if (info) {
+                log->LogInfo("Kestova", "KDataEngine", "Prepare", "General error: continue with direct execute");
+            }
+            return executor;
+        }
+        if (info) {
+            log->LogInfo("Kestova", "KDataEngine", "Prepare", "Prepare failed. Diag state is %d", error.GetStateKey());
+        }
+        throw;
+    }
+    return executor;
+}
+
+std::unique_ptr<Kit::DSIMetadataSource> KDataEngine::MakeNewMetadataTable(
+    Kit::DSIMetadataTableID tableId, const Kit::DSIMetadataRestrictions& restrictions,
+    const Kit::WString& escapeCharacter, const Kit::WString&, bool filterAsIdentifier)
+{
+    GetStatement()->GetLog()->LogFunctionEntrance("Kestova", "KDataEngine", "MakeNewMetadataTable");
+    return std::make_unique<KMetadataSource>(tableId, GetStatement(), restrictions, escapeCharacter,
+                                             filterAsIdentifier);
+}
+
+} // namespace Kestova

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "Descriptor.h"
 #include "DiagnosticListener.h"
 #include "Diagnostics.h"
 #include "IConnection.h"
@@ -39,15 +40,18 @@ class ConnHandle;
 class StmtHandle;
 
 // A descriptor. The kit allocates each statement's four implicit descriptors (driver managers
-// ask for their handles when a statement is allocated); their records belong to the data side.
+// ask for their handles when a statement is allocated).
 class DescHandle : public Handle {
  public:
-  explicit DescHandle(StmtHandle& owner) : Handle(SQL_HANDLE_DESC), m_owner(owner) {}
+  DescHandle(StmtHandle& owner, DescKind kind)
+      : Handle(SQL_HANDLE_DESC), m_owner(owner), m_descriptor(kind, SQL_DESC_ALLOC_AUTO) {}
 
   StmtHandle& Owner() { return m_owner; }
+  Descriptor& Desc() { return m_descriptor; }
 
  private:
   StmtHandle& m_owner;
+  Descriptor m_descriptor;
 };
 
 class EnvHandle : public Handle {
@@ -114,6 +118,10 @@ class StmtHandle : public Handle {
   // The implicit descriptor that SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC,
   // SQL_ATTR_IMP_ROW_DESC or SQL_ATTR_IMP_PARAM_DESC names.
   DescHandle& ImplicitDescriptor(SQLINTEGER attribute);
+  Descriptor& Ard() { return m_appRowDesc.Desc(); }
+  Descriptor& Apd() { return m_appParamDesc.Desc(); }
+  Descriptor& Ird() { return m_impRowDesc.Desc(); }
+  Descriptor& Ipd() { return m_impParamDesc.Desc(); }
 
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
@@ -123,10 +131,10 @@ class StmtHandle : public Handle {
   ConnHandle& m_conn;
   std::unique_ptr<IStatement> m_statement;
   std::unique_ptr<IDataEngine> m_dataEngine;
-  DescHandle m_appRowDesc{*this};
-  DescHandle m_appParamDesc{*this};
-  DescHandle m_impRowDesc{*this};
-  DescHandle m_impParamDesc{*this};
+  DescHandle m_appRowDesc{*this, DescKind::AppRow};
+  DescHandle m_appParamDesc{*this, DescKind::AppParam};
+  DescHandle m_impRowDesc{*this, DescKind::ImpRow};
+  DescHandle m_impParamDesc{*this, DescKind::ImpParam};
 };
 
 // Live handles, so that a stale or foreign pointer is answered with SQL_INVALID_HANDLE

@@ -75,13 +75,14 @@ void SetDescriptorHandle(StmtHandle& stmt, SQLINTEGER attribute, SQLPOINTER valu
 
 bool IsDescriptorAttribute(SQLINTEGER attribute) {
   return FindHeaderAttribute(attribute) != nullptr || IsDescriptorHandleAttribute(attribute) ||
-         attribute == SQL_ATTR_ENABLE_AUTO_IPD ||
+         attribute == SQL_ATTR_ROW_NUMBER || attribute == SQL_ATTR_ENABLE_AUTO_IPD ||
          attribute == SQL_ATTR_FETCH_BOOKMARK_PTR;
 }
 
 void SetDescriptorAttribute(StmtHandle& stmt, SQLINTEGER attribute, SQLPOINTER value) {
   if (IsDescriptorHandleAttribute(attribute)) return SetDescriptorHandle(stmt, attribute, value);
   const HeaderAttribute* entry = FindHeaderAttribute(attribute);
+  if (attribute == SQL_ATTR_ROW_NUMBER) ThrowOdbcError(DIAG_INVALID_ATTR_OPT_ID, "Invalid attribute/option identifier");
   if (attribute == SQL_ATTR_ENABLE_AUTO_IPD && value == reinterpret_cast<SQLPOINTER>(SQL_FALSE)) return;
   if (entry == nullptr) NotImplemented();  // automatic IPD and bookmarks
   const auto number = reinterpret_cast<uintptr_t>(value);
@@ -103,6 +104,11 @@ void GetDescriptorAttribute(StmtHandle& stmt, SQLINTEGER attribute, SQLPOINTER v
   if (IsDescriptorHandleAttribute(attribute)) {
     StoreValue<SQLHDESC>(value, &stmt.ImplicitDescriptor(attribute));
     StoreValue<SQLINTEGER>(length, sizeof(SQLHDESC));
+    return;
+  }
+  if (attribute == SQL_ATTR_ROW_NUMBER) {
+    StoreValue<SQLULEN>(value, stmt.Cursor().RowNumber());
+    StoreValue<SQLINTEGER>(length, sizeof(SQLULEN));
     return;
   }
   if (attribute == SQL_ATTR_ENABLE_AUTO_IPD) {

@@ -1,6 +1,7 @@
 #pragma once
 // The statement attributes that are descriptor header fields (SQL_ATTR_ROW_ARRAY_SIZE is the
-// row descriptor's array size, and so on) and the statement's descriptor handles.
+// row descriptor's array size, and so on), the statement's descriptor handles and the
+// current row's number.
 
 #include "Handles.h"
 

@@ -6,12 +6,14 @@
 #include <mutex>
 #include <set>
 
+#include "Cursor.h"
 #include "Descriptor.h"
 #include "DiagnosticListener.h"
 #include "Diagnostics.h"
 #include "IConnection.h"
 #include "IDataEngine.h"
 #include "IEnvironment.h"
+#include "IQueryExecutor.h"
 #include "IStatement.h"
 #include "OdbcHeaders.h"
 
@@ -122,6 +124,12 @@ class StmtHandle : public Handle {
   Descriptor& Apd() { return m_appParamDesc.Desc(); }
   Descriptor& Ird() { return m_impRowDesc.Desc(); }
   Descriptor& Ipd() { return m_impParamDesc.Desc(); }
+  // The executor of the prepared or executed text (null before the first), and the cursor
+  // over its current result set.
+  std::unique_ptr<IQueryExecutor>& Executor() { return m_executor; }
+  // A catalog function's result, which the kit owns (the statement has no executor then).
+  std::unique_ptr<IResult>& CatalogResult() { return m_catalogResult; }
+  Kit::Cursor& Cursor() { return m_cursor; }
 
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
@@ -131,6 +139,11 @@ class StmtHandle : public Handle {
   ConnHandle& m_conn;
   std::unique_ptr<IStatement> m_statement;
   std::unique_ptr<IDataEngine> m_dataEngine;
+  // declared after the statement and its engine so that they go first: the driver's executor
+  // and results reach their statement when they go
+  std::unique_ptr<IQueryExecutor> m_executor;
+  std::unique_ptr<IResult> m_catalogResult;
+  Kit::Cursor m_cursor;
   DescHandle m_appRowDesc{*this, DescKind::AppRow};
   DescHandle m_appParamDesc{*this, DescKind::AppParam};
   DescHandle m_impRowDesc{*this, DescKind::ImpRow};

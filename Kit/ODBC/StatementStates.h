@@ -26,7 +26,8 @@ enum class StmtFunction {
 // 07005 no cursor) when the statement's state does not allow the function.
 void CheckStatementState(const StmtHandle& stmt, StmtFunction function);
 
-// SQLCloseCursor and SQLFreeStmt(SQL_CLOSE): back to the prepared or allocated state.
+// SQLCloseCursor and SQLFreeStmt(SQL_CLOSE): the cursor and the pending results go, back to
+// the prepared or allocated state.
 void CloseCursor(StmtHandle& stmt);
 
 }  // namespace Kit

@@ -14,6 +14,7 @@
 #include "IDataEngine.h"
 #include "IEnvironment.h"
 #include "IQueryExecutor.h"
+#include "IResult.h"
 #include "IStatement.h"
 #include "OdbcHeaders.h"
 

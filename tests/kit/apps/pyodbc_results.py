@@ -67,7 +67,7 @@ with pyodbc.connect("DSN=MockDSN", autocommit=True) as cnxn:
     expect([r.id for r in cursor.fetchall()], [1, 2, 3], "ids of BATCH")
     expect(cursor.nextset(), True, "last row count of BATCH")
     expect(cursor.rowcount, 4, "last row count of BATCH")
-    expect(cursor.nextset(), None, "end of BATCH")
+    expect(cursor.nextset(), False, "end of BATCH")
 
     try:
         cursor.execute("SELECT CONVERSIONS").fetchone()

@@ -1,6 +1,6 @@
 #include "MockDataEngine.h"
 
-#include "ErrorException.h"
+#include "MockMetadataSource.h"
 #include "MockQueryExecutor.h"
 
 namespace KitMock {
@@ -10,12 +10,12 @@ std::unique_ptr<Kit::IQueryExecutor> MockDataEngine::Prepare(const Kit::WString&
     return std::make_unique<MockQueryExecutor>(sqlQuery.GetAsUTF8());
 }
 
-std::unique_ptr<Kit::IResult> MockDataEngine::MakeNewMetadataResult(Kit::DSIMetadataTableID,
-                                                                    const Kit::DSIMetadataRestrictions&,
-                                                                    const Kit::WString&, const Kit::WString&, bool)
+std::unique_ptr<Kit::DSIMetadataSource> MockDataEngine::MakeNewMetadataTable(
+    Kit::DSIMetadataTableID tableId, const Kit::DSIMetadataRestrictions& restrictions,
+    const Kit::WString& escapeCharacter, const Kit::WString& identifierQuote, bool filterAsIdentifier)
 {
-    throw Kit::ErrorException(false, Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, 0,
-                              Kit::WString("The mock driver has no catalog"));
+    return std::make_unique<MockMetadataSource>(
+        MetadataRequest{tableId, restrictions, escapeCharacter, identifierQuote, filterAsIdentifier});
 }
 
 } // namespace KitMock

@@ -9,7 +9,7 @@ class MockStatement : public Kit::DSIStatement {
 public:
     explicit MockStatement(Kit::IConnection* connection) : Kit::DSIStatement(connection, true) {}
 
-    Kit::IDataEngine* CreateDataEngine() override { return new MockDataEngine(); }
+    Kit::IDataEngine* CreateDataEngine() override { return new MockDataEngine(this); }
 };
 
 } // namespace KitMock

@@ -20,6 +20,8 @@ template <>
 constexpr SQLSMALLINT HandleTypeOf<ConnHandle>() { return SQL_HANDLE_DBC; }
 template <>
 constexpr SQLSMALLINT HandleTypeOf<StmtHandle>() { return SQL_HANDLE_STMT; }
+template <>
+constexpr SQLSMALLINT HandleTypeOf<DescHandle>() { return SQL_HANDLE_DESC; }
 
 // Runs body(handle) under the frame; body returns the call's own SQLRETURN.
 template <typename H, typename Body>

@@ -7,6 +7,7 @@
 
 #include "ApiCall.h"
 #include "AttributeValues.h"
+#include "DescriptorAttributes.h"
 #include "DSIConnPropertyKey.h"
 #include "DSIEnvPropertyKey.h"
 #include "DSIStmtPropertyKey.h"
@@ -55,21 +56,6 @@ const StandardAttribute kStatementAttributes[] = {
     {SQL_ATTR_SIMULATE_CURSOR, DSI_STMT_SIMULATE_CURSOR, ATTR_UINT_NATIVE, false},
     {SQL_ATTR_USE_BOOKMARKS, DSI_STMT_USE_BOOKMARKS, ATTR_UINT_NATIVE, false},
 };
-
-bool IsImplicitDescriptor(SQLINTEGER attribute) {
-  return attribute == SQL_ATTR_APP_ROW_DESC || attribute == SQL_ATTR_APP_PARAM_DESC ||
-         attribute == SQL_ATTR_IMP_ROW_DESC || attribute == SQL_ATTR_IMP_PARAM_DESC;
-}
-
-// Statement attributes that are descriptor fields (and explicit descriptors): they belong to
-// the data side.
-const SQLINTEGER kDescriptorAttributes[] = {
-    SQL_ATTR_APP_ROW_DESC,       SQL_ATTR_APP_PARAM_DESC,      SQL_ATTR_IMP_ROW_DESC,     SQL_ATTR_IMP_PARAM_DESC,
-    SQL_ATTR_ROW_ARRAY_SIZE,     SQL_ROWSET_SIZE,              SQL_ATTR_ROW_BIND_TYPE,    SQL_ATTR_ROW_BIND_OFFSET_PTR,
-    SQL_ATTR_ROW_OPERATION_PTR,  SQL_ATTR_ROW_STATUS_PTR,      SQL_ATTR_ROWS_FETCHED_PTR, SQL_ATTR_PARAM_BIND_TYPE,
-    SQL_ATTR_PARAM_BIND_OFFSET_PTR, SQL_ATTR_PARAM_OPERATION_PTR, SQL_ATTR_PARAM_STATUS_PTR,
-    SQL_ATTR_PARAMS_PROCESSED_PTR, SQL_ATTR_PARAMSET_SIZE,     SQL_ATTR_ROW_NUMBER,       SQL_ATTR_ENABLE_AUTO_IPD,
-    SQL_ATTR_FETCH_BOOKMARK_PTR};
 
 template <std::size_t N>
 const StandardAttribute* Find(const StandardAttribute (&table)[N], SQLINTEGER attribute) {
@@ -182,9 +168,10 @@ SQLRETURN SetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, S
       statement.SetProperty(a->key, data.release());
       return SQL_SUCCESS;
     }
-    if (std::find(std::begin(kDescriptorAttributes), std::end(kDescriptorAttributes), attribute) !=
-        std::end(kDescriptorAttributes))
-      NotImplemented();
+    if (IsDescriptorAttribute(attribute)) {
+      SetDescriptorAttribute(stmt, attribute, value);
+      return SQL_SUCCESS;
+    }
     if (!statement.IsCustomProperty(attribute)) UnknownAttribute();
     statement.SetCustomProperty(attribute,
                                 ReadAttribute(statement.GetCustomPropertyType(attribute), value, length, wide));
@@ -196,17 +183,13 @@ SQLRETURN GetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, S
                       SQLINTEGER* length, bool wide) {
   return ApiCall<StmtHandle>(handle, [&](StmtHandle& stmt) {
     IStatement& statement = stmt.Statement();
-    if (IsImplicitDescriptor(attribute)) {
-      StoreValue<SQLHDESC>(value, &stmt.ImplicitDescriptor(attribute));
-      StoreValue<SQLINTEGER>(length, sizeof(SQLHDESC));
+    if (IsDescriptorAttribute(attribute)) {
+      GetDescriptorAttribute(stmt, attribute, value, length);
       return SQL_SUCCESS;
     }
     const AttributeData* data = nullptr;
     if (const StandardAttribute* a = Find(kStatementAttributes, attribute)) {
       data = statement.GetProperty(a->key);
-    } else if (std::find(std::begin(kDescriptorAttributes), std::end(kDescriptorAttributes), attribute) !=
-               std::end(kDescriptorAttributes)) {
-      NotImplemented();
     } else if (statement.IsCustomProperty(attribute)) {
       data = statement.GetCustomProperty(attribute);
     }

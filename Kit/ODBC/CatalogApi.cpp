@@ -8,6 +8,7 @@
 #include "ApiText.h"
 #include "DSIConnPropertyKey.h"
 #include "DSIStmtPropertyKey.h"
+#include "Execution.h"
 #include "OdbcError.h"
 #include "StatementStates.h"
 #include "TypeCategory.h"

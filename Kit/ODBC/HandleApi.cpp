@@ -134,8 +134,12 @@ KIT_ODBC_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Opt
         CloseCursor(stmt);
         return SQL_SUCCESS;
       case SQL_UNBIND:
+        stmt.Ard().Clear();
+        return SQL_SUCCESS;
       case SQL_RESET_PARAMS:
-        return SQL_SUCCESS;  // nothing is bound until the data side binds
+        stmt.Apd().Clear();
+        stmt.Ipd().Clear();
+        return SQL_SUCCESS;
       default:
         ThrowOdbcError(DIAG_INVALID_ATTR_OPT_ID, "Option type out of range");
     }

@@ -6,11 +6,14 @@
 #include <mutex>
 #include <set>
 
+#include "Cursor.h"
+#include "Descriptor.h"
 #include "DiagnosticListener.h"
 #include "Diagnostics.h"
 #include "IConnection.h"
 #include "IDataEngine.h"
 #include "IEnvironment.h"
+#include "IQueryExecutor.h"
 #include "IResult.h"
 #include "IStatement.h"
 #include "OdbcHeaders.h"
@@ -40,15 +43,18 @@ class ConnHandle;
 class StmtHandle;
 
 // A descriptor. The kit allocates each statement's four implicit descriptors (driver managers
-// ask for their handles when a statement is allocated); their records belong to the data side.
+// ask for their handles when a statement is allocated).
 class DescHandle : public Handle {
  public:
-  explicit DescHandle(StmtHandle& owner) : Handle(SQL_HANDLE_DESC), m_owner(owner) {}
+  DescHandle(StmtHandle& owner, DescKind kind)
+      : Handle(SQL_HANDLE_DESC), m_owner(owner), m_descriptor(kind, SQL_DESC_ALLOC_AUTO) {}
 
   StmtHandle& Owner() { return m_owner; }
+  Descriptor& Desc() { return m_descriptor; }
 
  private:
   StmtHandle& m_owner;
+  Descriptor m_descriptor;
 };
 
 class EnvHandle : public Handle {
@@ -115,21 +121,34 @@ class StmtHandle : public Handle {
   // The implicit descriptor that SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC,
   // SQL_ATTR_IMP_ROW_DESC or SQL_ATTR_IMP_PARAM_DESC names.
   DescHandle& ImplicitDescriptor(SQLINTEGER attribute);
+  Descriptor& Ard() { return m_appRowDesc.Desc(); }
+  Descriptor& Apd() { return m_appParamDesc.Desc(); }
+  Descriptor& Ird() { return m_impRowDesc.Desc(); }
+  Descriptor& Ipd() { return m_impParamDesc.Desc(); }
+  // The executor of the prepared or executed text (null before the first), and the cursor
+  // over its current result set.
+  std::unique_ptr<IQueryExecutor>& Executor() { return m_executor; }
+  // A catalog function's result, which the kit owns (the statement has no executor then).
+  std::unique_ptr<IResult>& CatalogResult() { return m_catalogResult; }
+  Kit::Cursor& Cursor() { return m_cursor; }
 
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
   bool prepared = false;
-  // The result a catalog function opened; the cursor reads it until it closes.
-  std::unique_ptr<IResult> catalogResult;
 
  private:
   ConnHandle& m_conn;
   std::unique_ptr<IStatement> m_statement;
   std::unique_ptr<IDataEngine> m_dataEngine;
-  DescHandle m_appRowDesc{*this};
-  DescHandle m_appParamDesc{*this};
-  DescHandle m_impRowDesc{*this};
-  DescHandle m_impParamDesc{*this};
+  // declared after the statement and its engine so that they go first: the driver's executor
+  // and results reach their statement when they go
+  std::unique_ptr<IQueryExecutor> m_executor;
+  std::unique_ptr<IResult> m_catalogResult;
+  Kit::Cursor m_cursor;
+  DescHandle m_appRowDesc{*this, DescKind::AppRow};
+  DescHandle m_appParamDesc{*this, DescKind::AppParam};
+  DescHandle m_impRowDesc{*this, DescKind::ImpRow};
+  DescHandle m_impParamDesc{*this, DescKind::ImpParam};
 };
 
 // Live handles, so that a stale or foreign pointer is answered with SQL_INVALID_HANDLE

@@ -31,7 +31,8 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
       if (HasCursor(s)) CursorStateError();
       return;
     case StmtFunction::Execute:
-      if (needsData || !(IsPrepared(s) || s == StmtState::Executed)) SequenceError();
+      if (needsData || !stmt.prepared) SequenceError();
+      if (HasCursor(s)) CursorStateError();
       return;
     case StmtFunction::Fetch:
     case StmtFunction::GetData:
@@ -60,17 +61,9 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
 }
 
 void CloseCursor(StmtHandle& stmt) {
-  if (stmt.catalogResult) {
-    stmt.catalogResult->CloseCursor();
-    stmt.catalogResult.reset();
-  }
-  if (HasCursor(stmt.state)) stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
-}
-
-void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result) {
-  stmt.catalogResult = std::move(result);
-  stmt.prepared = false;
-  stmt.state = StmtState::CursorOpen;
+  stmt.Cursor().Close();
+  if (HasCursor(stmt.state) || stmt.state == StmtState::Executed)
+    stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
 }
 
 }  // namespace Kit

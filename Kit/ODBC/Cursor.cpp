@@ -1,0 +1,204 @@
+#include "Cursor.h"
+
+#include "DSIDriverSingleton.h"
+#include "ErrorRecords.h"
+#include "MessageText.h"
+#include "OdbcError.h"
+#include "UtilityFactory.h"
+#include "ValueOut.h"
+
+namespace Kit {
+namespace {
+
+void PostConversion(Diagnostics& diag, const ConversionResult& result, SQLLEN row, SQLUSMALLINT column) {
+  diag.Add(MakeRecord(result.GetSqlState(), 0, KitMessageText(result.GetMessage()), row, column));
+}
+
+void PostIndicatorRequired(Diagnostics& diag, SQLLEN row, SQLUSMALLINT column) {
+  diag.Add(MakeRecord("22002", 0, KitMessageText("Indicator variable required but not supplied"), row, column));
+}
+
+}  // namespace
+
+Cursor::Cursor() = default;
+Cursor::~Cursor() = default;
+
+void Cursor::Open(IResult& result) {
+  if (!m_converters) {
+    UtilityFactory* factories = DSIDriverSingleton::GetUtilityFactory();
+    m_converters = factories->CreateSqlConverterFactory();
+    m_values = factories->CreateSqlDataFactory();
+  }
+  m_columns.clear();
+  IColumns* columns = result.GetSelectColumns();
+  const std::uint16_t count = columns == nullptr ? 0 : columns->GetColumnCount();
+  m_columns.resize(count);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    m_columns[i].value = m_values->CreateNewSqlData(columns->GetColumn(i)->GetMetadata());
+    if (!m_columns[i].value) ThrowOdbcError(DIAG_GENERAL_ERROR, "The driver described a column of an unknown type");
+  }
+  m_result = &result;
+  m_rowsRead = 0;
+  m_rowNumber = 0;
+  m_onRow = false;
+  m_atEnd = false;
+  m_pieceColumn = 0;
+}
+
+void Cursor::Close() {
+  if (m_result == nullptr) return;
+  IResult* result = m_result;
+  m_result = nullptr;
+  m_onRow = false;
+  result->CloseCursor();
+}
+
+SQLRETURN Cursor::Fetch(const Descriptor& ard, const Descriptor& ird, Diagnostics& diag,
+                        IWarningListener* listener) {
+  const SQLULEN size = ard.header.arraySize;
+  SQLUSMALLINT* statuses = ird.header.arrayStatusPtr;
+  m_pieceColumn = 0;
+  m_onRow = false;
+  SQLULEN fetched = 0;
+  SQLULEN errors = 0;
+  for (; fetched < size; ++fetched) {
+    if (m_atEnd || !m_result->Move(DSI_DIRECTION_NEXT, 0)) {
+      m_atEnd = true;
+      break;
+    }
+    const SQLUSMALLINT status = WriteBoundRow(ard, fetched, diag, listener);
+    if (status == SQL_ROW_ERROR) ++errors;
+    if (statuses != nullptr) statuses[fetched] = status;
+  }
+  if (statuses != nullptr)
+    for (SQLULEN row = fetched; row < size; ++row) statuses[row] = SQL_ROW_NOROW;
+  StoreValue<SQLULEN>(ird.header.rowsProcessedPtr, fetched);
+  if (fetched == 0) return SQL_NO_DATA;
+  m_onRow = true;
+  m_rowNumber = m_rowsRead + 1;
+  m_rowsRead += fetched;
+  if (errors == fetched) return SQL_ERROR;
+  return errors > 0 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+SQLUSMALLINT Cursor::WriteBoundRow(const Descriptor& ard, SQLULEN row, Diagnostics& diag,
+                                   IWarningListener* listener) {
+  const DescHeader& header = ard.header;
+  const auto diagRow = static_cast<SQLLEN>(row + 1);
+  SQLUSMALLINT status = SQL_ROW_SUCCESS;
+  const auto count = static_cast<SQLUSMALLINT>(std::min<std::size_t>(ard.Count(), m_columns.size()));
+  for (SQLUSMALLINT number = 1; number <= count; ++number) {
+    const DescRecord& record = *ard.FindRecord(static_cast<SQLSMALLINT>(number));
+    if (record.dataPtr == nullptr) continue;
+    Column& column = m_columns[number - 1];
+    SqlData& value = *column.value;
+    m_result->RetrieveData(static_cast<std::uint16_t>(number - 1), &value, 0, -1);
+    auto* indicator = reinterpret_cast<SQLLEN*>(ElementAddress(header, record.indicatorPtr, row, sizeof(SQLLEN)));
+    auto* length = reinterpret_cast<SQLLEN*>(ElementAddress(header, record.octetLengthPtr, row, sizeof(SQLLEN)));
+    if (value.IsNull()) {
+      if (indicator == nullptr) {
+        PostIndicatorRequired(diag, diagRow, number);
+        status = SQL_ROW_ERROR;
+      } else {
+        *indicator = SQL_NULL_DATA;
+      }
+      continue;
+    }
+    const SQLSMALLINT cType = ResolveCType(record.conciseType, *value.GetMetadata());
+    column.bound.Use(BufferTypeOf(ard, &record, cType, record.octetLength), value, *m_converters, listener);
+    const std::uint32_t fixedSize = FixedSizeOfCType(cType);
+    const SQLLEN elementSize = fixedSize > 0 ? static_cast<SQLLEN>(fixedSize) : record.octetLength;
+    SqlCData out(column.bound.Metadata(), ElementAddress(header, record.dataPtr, row, elementSize));
+    const ConversionResultPtr result = column.bound.Convert(value, out);
+    if (result) {
+      PostConversion(diag, *result, diagRow, number);
+      if (!result->IsWarning()) {
+        status = SQL_ROW_ERROR;
+        continue;
+      }
+      if (status != SQL_ROW_ERROR) status = SQL_ROW_SUCCESS_WITH_INFO;
+    }
+    if (length != nullptr) *length = out.GetConvertedLength();
+    if (indicator != nullptr && indicator != length) *indicator = 0;
+  }
+  return status;
+}
+
+SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target, SQLLEN capacity,
+                          SQLLEN* indicator, const Descriptor& ard, Diagnostics& diag, IWarningListener* listener) {
+  if (!m_onRow) ThrowOdbcError(DIAG_INVALID_CURSOR_STATE, "Invalid cursor state");
+  if (column == 0 || column > m_columns.size()) ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
+  if (ard.header.arraySize > 1)  // only the last row of a rowset is still at hand
+    ThrowOdbcError(DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, "Optional feature not implemented");
+  const DescRecord* record = ard.FindRecord(static_cast<SQLSMALLINT>(column));
+  if (cType == SQL_ARD_TYPE) {
+    if (record == nullptr) ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
+    cType = record->conciseType;
+  }
+  Column& entry = m_columns[column - 1];
+  SqlData& value = *entry.value;
+  cType = ResolveCType(cType, *value.GetMetadata());
+  if (column != m_pieceColumn) {
+    m_pieceColumn = column;
+    m_pieceOffset = 0;
+    m_pieceDone = false;
+  }
+  if (m_pieceDone) return SQL_NO_DATA;
+
+  const bool more = m_result->RetrieveData(static_cast<std::uint16_t>(column - 1), &value, m_pieceOffset, -1);
+  if (value.IsNull()) {
+    if (indicator == nullptr) {
+      PostIndicatorRequired(diag, -1, column);
+      return SQL_ERROR;
+    }
+    *indicator = SQL_NULL_DATA;
+    m_pieceDone = true;
+    return SQL_SUCCESS;
+  }
+  entry.getData.Use(BufferTypeOf(ard, record, cType, capacity), value, *m_converters, listener);
+  SqlCTypeMetadata& metadata = *entry.getData.Metadata();
+  if (metadata.IsCharacterOrBinaryType() && capacity < 0)
+    ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
+  SqlCData out(&metadata, target);
+  const ConversionResultPtr result = entry.getData.Convert(value, out);
+  if (result) PostConversion(diag, *result, -1, column);
+  if (result && !result->IsWarning()) return SQL_ERROR;
+  StoreValue<SQLLEN>(indicator, more ? SQL_NO_TOTAL : out.GetConvertedLength());
+  if (target == nullptr) return SQL_SUCCESS;  // only the length was asked for
+  // character and binary values continue where this piece ended; others come whole
+  const bool inPieces = value.GetMetadata()->IsCharacterOrBinaryType() && metadata.IsCharacterOrBinaryType();
+  if (inPieces && result && result->GetCode() == ConversionResult::Code::StringTruncation) {
+    m_pieceOffset += static_cast<std::int64_t>(out.GetSourceConsumed());
+  } else {
+    m_pieceDone = true;
+  }
+  return result ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+char* Cursor::ElementAddress(const DescHeader& header, void* base, SQLULEN row, SQLLEN elementSize) {
+  if (base == nullptr) return nullptr;
+  char* address = static_cast<char*>(base);
+  if (header.bindOffsetPtr != nullptr) address += *header.bindOffsetPtr;
+  const SQLULEN stride =
+      header.bindType == SQL_BIND_BY_COLUMN ? static_cast<SQLULEN>(elementSize) : static_cast<SQLULEN>(header.bindType);
+  return address + row * stride;
+}
+
+CBufferType Cursor::BufferTypeOf(const Descriptor& ard, const DescRecord* record, SQLSMALLINT cType,
+                                 SQLLEN capacity) {
+  // a record bound with another type (or SQL_C_DEFAULT) says nothing of this one's shape
+  DescRecord defaults;
+  if (record == nullptr || ConciseDateTimeType(record->conciseType) != cType) {
+    ard.SetType(defaults, cType);
+    record = &defaults;
+  }
+  CBufferType type;
+  type.cType = cType;
+  type.capacity = capacity;
+  type.precision = record->precision;
+  type.scale = record->scale;
+  type.intervalPrecision = record->datetimeIntervalPrecision;
+  return type;
+}
+
+}  // namespace Kit

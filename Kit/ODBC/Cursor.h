@@ -1,0 +1,73 @@
+#pragma once
+// The cursor over a statement's current result set: fetches rowsets into the buffers the row
+// descriptor binds, and serves SQLGetData, piece by piece for long values. The result belongs
+// to the executor; the cursor only reads it.
+
+#include <memory>
+#include <vector>
+
+#include "CellConverter.h"
+#include "Descriptor.h"
+#include "Diagnostics.h"
+#include "IResult.h"
+#include "SqlDataFactory.h"
+
+namespace Kit {
+
+class Cursor {
+ public:
+  Cursor();
+  ~Cursor();
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  // Starts reading a result set, before its first row.
+  void Open(IResult& result);
+  // Ends reading: the result discards its remaining rows. Nothing happens without a result.
+  void Close();
+  bool IsOpen() const { return m_result != nullptr; }
+  // Number of the current row (the first of the current rowset), 0 before the first row and
+  // after the last.
+  SQLULEN RowNumber() const { return m_onRow ? m_rowNumber : 0; }
+
+  // The next rowset (SQLFetch, SQLFetchScroll with SQL_FETCH_NEXT) into the buffers bound in
+  // `ard`, with the rows fetched and the row statuses where `ird` points. Conversion warnings
+  // and errors are posted with their row and column.
+  SQLRETURN Fetch(const Descriptor& ard, const Descriptor& ird, Diagnostics& diag, IWarningListener* listener);
+
+  // SQLGetData of the current row. `column` counts from 1; cType may be SQL_ARD_TYPE (the
+  // ARD record's type) or SQL_C_DEFAULT.
+  SQLRETURN GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target, SQLLEN capacity, SQLLEN* indicator,
+                    const Descriptor& ard, Diagnostics& diag, IWarningListener* listener);
+
+ private:
+  struct Column {
+    std::unique_ptr<SqlData> value;
+    CellConverter bound;
+    CellConverter getData;
+  };
+
+  // Writes row `row` of the rowset into the bound buffers; the row's status.
+  SQLUSMALLINT WriteBoundRow(const Descriptor& ard, SQLULEN row, Diagnostics& diag, IWarningListener* listener);
+  // Where element `row` of a bound buffer lives (bind offset, then row or element size).
+  static char* ElementAddress(const DescHeader& header, void* base, SQLULEN row, SQLLEN elementSize);
+  // The buffer description for `cType`: the record's precision and scale when it binds that
+  // type, else the type's defaults.
+  static CBufferType BufferTypeOf(const Descriptor& ard, const DescRecord* record, SQLSMALLINT cType,
+                                  SQLLEN capacity);
+
+  std::unique_ptr<SqlConverterFactory> m_converters;
+  std::unique_ptr<SqlDataFactory> m_values;
+  IResult* m_result = nullptr;
+  std::vector<Column> m_columns;
+  SQLULEN m_rowsRead = 0;
+  SQLULEN m_rowNumber = 0;
+  bool m_onRow = false;
+  bool m_atEnd = false;
+  // SQLGetData in pieces: the column being read, and the bytes of its value already delivered.
+  SQLUSMALLINT m_pieceColumn = 0;
+  std::int64_t m_pieceOffset = 0;
+  bool m_pieceDone = false;
+};
+
+}  // namespace Kit

@@ -1,0 +1,89 @@
+#include "Execution.h"
+
+#include "ExecutionParameters.h"
+#include "RowDescription.h"
+#include "StatementStates.h"
+
+namespace Kit {
+namespace {
+
+// Forgets the previous text: its cursor, its pending results and its executor.
+void Discard(StmtHandle& stmt) {
+  stmt.Cursor().Close();
+  stmt.Executor().reset();
+  stmt.CatalogResult().reset();
+  DescribeColumns(stmt.Ird(), nullptr);
+  stmt.prepared = false;
+  stmt.state = StmtState::Allocated;
+}
+
+}  // namespace
+
+IResult* CurrentResult(StmtHandle& stmt) {
+  if (stmt.CatalogResult()) return stmt.CatalogResult().get();
+  if (!stmt.Executor()) return nullptr;
+  IResults* results = stmt.Executor()->GetResults();
+  return results == nullptr ? nullptr : results->GetCurrentResult();
+}
+
+void PrepareStatement(StmtHandle& stmt, const std::string& text, bool direct) {
+  Discard(stmt);
+  IDataEngine& engine = stmt.DataEngine();
+  if (direct) engine.SetDirectExecute();
+  stmt.Executor() = engine.Prepare(WString(text));
+  DescribeParameters(stmt);
+  if (direct) return;
+  // a prepared statement knows its result's columns before it runs
+  IResult* result = CurrentResult(stmt);
+  const bool rows = result != nullptr && result->GetResultType() == DSI_RESULT_SET;
+  DescribeColumns(stmt.Ird(), rows ? result->GetSelectColumns() : nullptr);
+  stmt.prepared = true;
+  stmt.state = rows ? StmtState::PreparedWithResult : StmtState::Prepared;
+}
+
+SQLRETURN ExecuteStatement(StmtHandle& stmt) {
+  stmt.Cursor().Close();
+  // a failed execution leaves the statement as prepared as it was
+  stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
+  stmt.Executor()->ClearCancel();
+  const SQLRETURN rc = RunWithParameters(stmt);
+  if (rc == SQL_NEED_DATA) {
+    stmt.state = StmtState::NeedData;
+    return rc;
+  }
+  EnterCurrentResult(stmt);
+  return rc;
+}
+
+void EnterCurrentResult(StmtHandle& stmt) {
+  IResult* result = CurrentResult(stmt);
+  if (result == nullptr || result->GetResultType() != DSI_RESULT_SET) {
+    DescribeColumns(stmt.Ird(), nullptr);
+    stmt.state = StmtState::Executed;
+    return;
+  }
+  DescribeColumns(stmt.Ird(), result->GetSelectColumns());
+  stmt.Cursor().Open(*result);
+  stmt.state = StmtState::CursorOpen;
+}
+
+void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result) {
+  Discard(stmt);
+  stmt.CatalogResult() = std::move(result);
+  EnterCurrentResult(stmt);
+}
+
+SQLRETURN MoveToNextResult(StmtHandle& stmt) {
+  stmt.Cursor().Close();
+  stmt.CatalogResult().reset();  // a catalog function has one result
+  IResults* results = stmt.Executor() ? stmt.Executor()->GetResults() : nullptr;
+  if (results == nullptr || !results->Next() || results->GetCurrentResult() == nullptr) {
+    DescribeColumns(stmt.Ird(), nullptr);
+    stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
+    return SQL_NO_DATA;
+  }
+  EnterCurrentResult(stmt);
+  return SQL_SUCCESS;
+}
+
+}  // namespace Kit

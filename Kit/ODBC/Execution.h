@@ -1,0 +1,34 @@
+#pragma once
+// Preparing and executing a statement through the driver's data engine and executor, and
+// moving through the results of an execution.
+
+#include <string>
+
+#include "Handles.h"
+
+namespace Kit {
+
+// SQLPrepare (direct false) and the first half of SQLExecDirect: a new executor for the text,
+// its parameters described, and the implementation row descriptor describing what a prepared
+// statement will return.
+void PrepareStatement(StmtHandle& stmt, const std::string& text, bool direct);
+
+// SQLExecute and the second half of SQLExecDirect. SQL_NEED_DATA leaves the statement waiting
+// for values at execution.
+SQLRETURN ExecuteStatement(StmtHandle& stmt);
+
+// Makes the executor's current result the statement's: a cursor over a result set (S5), or
+// a row count (S4). Also for the end of data at execution.
+void EnterCurrentResult(StmtHandle& stmt);
+
+// A catalog function's result becomes the statement's cursor, in place of any prepared
+// statement (closing it leads back to the allocated state).
+void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result);
+
+// SQLMoreResults: the current result ends and the next one becomes current.
+SQLRETURN MoveToNextResult(StmtHandle& stmt);
+
+// The current result, or null (before execution, after the last result).
+IResult* CurrentResult(StmtHandle& stmt);
+
+}  // namespace Kit

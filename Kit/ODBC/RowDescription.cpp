@@ -1,0 +1,59 @@
+#include "RowDescription.h"
+
+#include "SqlTypeAttributes.h"
+
+namespace Kit {
+namespace {
+
+void DescribeType(DescRecord& record, const SqlTypeMetadata& type) {
+  const SqlTypeAttributes attributes = AttributesOf(type);
+  record.conciseType = type.GetSqlType();
+  record.type = VerboseTypeOf(record.conciseType);
+  record.datetimeIntervalCode = SubcodeOf(record.conciseType);
+  record.datetimeIntervalPrecision =
+      type.IsIntervalType() ? static_cast<SQLINTEGER>(type.GetLengthOrIntervalPrecision()) : 0;
+  record.length = attributes.columnSize;
+  record.precision = attributes.precision;
+  record.scale = type.IsExactNumericType() ? type.GetScale() : 0;
+  record.octetLength = attributes.octetLength;
+  record.displaySize = attributes.displaySize;
+  record.numPrecRadix = attributes.numPrecRadix;
+  const bool numeric = type.IsIntegerType() || type.IsExactNumericType() || type.IsApproximateNumericType();
+  record.isUnsigned = !numeric || type.IsUnsigned() ? SQL_TRUE : SQL_FALSE;
+  record.fixedPrecScale = SQL_FALSE;
+  record.typeName = record.localTypeName = attributes.typeName;
+  record.literalPrefix = record.literalSuffix = attributes.literalQuote;
+}
+
+void DescribeNames(DescRecord& record, const DSIColumnMetadata& column) {
+  record.name = column.m_name.GetAsUTF8();
+  record.label = column.m_label.GetAsUTF8();
+  record.baseColumnName = record.name;
+  record.tableName = record.baseTableName = column.m_tableName.GetAsUTF8();
+  record.schemaName = column.m_schemaName.GetAsUTF8();
+  record.catalogName = column.m_catalogName.GetAsUTF8();
+  record.unnamed = column.m_unnamed ? SQL_UNNAMED : SQL_NAMED;
+  // the DSI values are the ODBC ones
+  record.nullable = static_cast<SQLSMALLINT>(column.m_nullable);
+  record.searchable = static_cast<SQLSMALLINT>(column.m_searchable);
+  record.updatable = static_cast<SQLSMALLINT>(column.m_updatable);
+  record.caseSensitive = column.m_caseSensitive ? SQL_TRUE : SQL_FALSE;
+  record.autoUniqueValue = column.m_autoUnique ? SQL_TRUE : SQL_FALSE;
+}
+
+}  // namespace
+
+void DescribeColumns(Descriptor& ird, IColumns* columns) {
+  ird.Clear();
+  if (columns == nullptr) return;
+  const std::uint16_t count = columns->GetColumnCount();
+  ird.SetCount(static_cast<SQLSMALLINT>(count));
+  for (std::uint16_t i = 0; i < count; ++i) {
+    IColumn* column = columns->GetColumn(i);
+    DescRecord& record = ird.Record(static_cast<SQLSMALLINT>(i + 1));
+    DescribeType(record, *column->GetMetadata());
+    DescribeNames(record, column->GetColumnMetadata());
+  }
+}
+
+}  // namespace Kit

@@ -3,6 +3,8 @@
 
 #include "ServerFixture.h"
 
+#include <unistd.h>
+
 using namespace rawclient;
 
 namespace {
@@ -25,30 +27,32 @@ protected:
         ServerTest::SetUp();
         if (IsSkipped()) return;
         connectTrusted(client);
-        // a notice may come first, when there was no schema to drop
-        const std::string types = typesOf(query(client,
-                                                "DROP SCHEMA IF EXISTS cv CASCADE; CREATE SCHEMA cv;"
-                                                "CREATE TABLE cv.emp (id integer PRIMARY KEY, name varchar(20) NOT NULL,"
-                                                " hired timestamp, pay numeric(10,2), photo \"binary\");"
-                                                "CREATE TABLE cv.dept (d integer PRIMARY KEY,"
-                                                " boss integer REFERENCES cv.emp(id))"));
-        ASSERT_EQ("CCCCZ", types.substr(types.find('C')));
+        // A schema of this process's own, since tests run in parallel on one database; a notice
+        // may come first, when there was no schema to drop.
+        schema = "cv_" + std::to_string(::getpid());
+        const std::string types = typesOf(query(
+            client, "DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema + "; SET search_path = " +
+                        schema + ", k_catalog; CREATE TABLE emp (id integer PRIMARY KEY, name varchar(20) NOT NULL,"
+                                 " hired timestamp, pay numeric(10,2), photo public.\"binary\");"
+                                 "CREATE TABLE dept (d integer PRIMARY KEY, boss integer REFERENCES emp(id))"));
+        ASSERT_EQ("CCCCCZ", types.substr(types.find('C')));
     }
 
     void TearDown() override {
-        if (!IsSkipped()) query(client, "DROP SCHEMA cv CASCADE");
+        if (!IsSkipped()) query(client, "DROP SCHEMA " + schema + " CASCADE");
     }
 
     RawClient client;
+    std::string schema;
 };
 
 TEST_F(CatalogViews, TablesAndColumnsCarryTheirOdbcDescriptions) {
-    EXPECT_EQ(rowsOf(query(client, "SELECT table_name, table_type FROM all_tables WHERE schema_name = 'cv' ORDER BY 1")),
+    EXPECT_EQ(rowsOf(query(client, "SELECT table_name, table_type FROM all_tables WHERE schema_name = '" + schema + "' ORDER BY 1")),
               (std::vector<std::string>{"dept|TABLE", "emp|TABLE"}));
     EXPECT_EQ(rowsOf(query(client,
                            "SELECT column_name, data_type, data_type_name, column_size, decimal_digits, nullable,"
                            " sql_type_id, sql_datetime_sub, ordinal_position FROM k_catalog.odbc_columns"
-                           " WHERE schema_name = 'cv' AND table_name = 'emp' ORDER BY ordinal_position")),
+                           " WHERE schema_name = '" + schema + "' AND table_name = 'emp' ORDER BY ordinal_position")),
               (std::vector<std::string>{"id|-5|int|19|0|0|-5|<null>|1", "name|12|varchar|20|<null>|0|12|<null>|2",
                                         "hired|93|timestamp|26|6|1|9|3|3", "pay|2|numeric|10|2|1|2|<null>|4",
                                         "photo|-2|binary|65000|<null>|1|-2|<null>|5"}));
@@ -56,13 +60,13 @@ TEST_F(CatalogViews, TablesAndColumnsCarryTheirOdbcDescriptions) {
 
 TEST_F(CatalogViews, KeysSchemasAndTypes) {
     EXPECT_EQ(rowsOf(query(client, "SELECT table_name, column_name, ordinal_position FROM k_catalog.primary_keys"
-                                   " WHERE table_schema = 'cv' ORDER BY 1")),
+                                   " WHERE table_schema = '" + schema + "' ORDER BY 1")),
               (std::vector<std::string>{"dept|d|1", "emp|id|1"}));
     EXPECT_EQ(rowsOf(query(client, "SELECT table_name, column_name, reference_table_name, reference_column_name"
-                                   " FROM k_catalog.foreign_keys WHERE table_schema = 'cv'")),
+                                   " FROM k_catalog.foreign_keys WHERE table_schema = '" + schema + "'")),
               std::vector<std::string>{"dept|boss|emp|id"});
-    EXPECT_EQ(rowsOf(query(client, "SELECT name FROM k_internal.ks_schemata WHERE name IN ('cv', 'pg_catalog')")),
-              std::vector<std::string>{"cv"});
+    EXPECT_EQ(rowsOf(query(client, "SELECT name FROM k_internal.ks_schemata WHERE name IN ('" + schema + "', 'pg_catalog')")),
+              std::vector<std::string>{schema});
     EXPECT_EQ(rowsOf(query(client, "SELECT type_name, odbc_type, odbc_subtype FROM k_catalog.types"
                                    " WHERE type_id IN (6, 10, 114) ORDER BY type_id")),
               (std::vector<std::string>{"int|-5|0", "date|9|91", "interval year to month|10|107"}));

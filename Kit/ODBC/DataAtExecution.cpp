@@ -75,7 +75,12 @@ void DataAtExecution::Put(SQLPOINTER data, SQLLEN length) {
   const char* bytesAt = static_cast<const char*>(data);
   if (input.ConvertsPieces()) {
     value.pieces.emplace_back(bytesAt, bytes);
-    input.LoadPiece(value.pieces.back().data(), static_cast<SQLLEN>(bytes), value.row);
+    try {
+      input.LoadPiece(value.pieces.back().data(), static_cast<SQLLEN>(bytes), value.row);
+    } catch (...) {
+      value.pieces.pop_back();  // a refused piece leaves the value as it was
+      throw;
+    }
   } else {
     if (value.pieces.empty()) value.pieces.emplace_back();
     value.pieces.front().append(bytesAt, bytes);

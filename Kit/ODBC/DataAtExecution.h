@@ -23,7 +23,7 @@ class DataAtExecution {
   bool NextParameter();
   // The token SQLParamData returns for the current value.
   SQLPOINTER Token() const;
-  // One SQLPutData call for the current value.
+  // One SQLPutData call for the current value; a piece it refuses leaves the value as it was.
   void Put(SQLPOINTER data, SQLLEN length);
   bool HasPieces() const;
 

@@ -14,9 +14,6 @@ struct BoundParameter {
   SQLLEN bufferLength = 0;
   SQLLEN* octetLength = nullptr;
   SQLLEN* indicator = nullptr;
-  // SQL_C_NUMERIC buffers.
-  SQLSMALLINT cPrecision = 0;
-  SQLSMALLINT cScale = 0;
   // From the IPD record.
   SQLSMALLINT sqlType = SQL_VARCHAR;
   SQLULEN columnSize = 0;

@@ -115,8 +115,9 @@ void ParameterInput::LoadPiece(const void* data, SQLLEN length, SQLULEN row) {
   m_cData.SetLength(length);
   m_cData.SetNull(false);
   Convert(row);
-  m_pieceUnits += SizeUnits();
-  CheckColumnSize(row, m_pieceUnits);
+  const std::uint64_t units = m_pieceUnits + SizeUnits();
+  CheckColumnSize(row, units);
+  m_pieceUnits = units;
 }
 
 void ParameterInput::Convert(SQLULEN row) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "DSIDataEngine.h"
+
+namespace Kestova {
+
+struct KSettings;
+
+// A statement's data engine: prepares the application's SQL on the server and makes the
+// catalog tables.
+class KDataEngine : public Kit::DSIDataEngine {
+public:
+    explicit KDataEngine(Kit::IStatement* statement);
+
+    // Rejects an empty text, escapes NUL characters, translates ODBC escapes, ends the
+    // connection's open batch-insert stream and prepares the text under a new plan name. Under
+    // direct execution a text the server cannot prepare gives an unprepared executor instead.
+    std::unique_ptr<Kit::IQueryExecutor> Prepare(const Kit::WString& sqlQuery) override;
+    // Sticky: every later Prepare of this statement is for a direct execution too.
+    void SetDirectExecute() override;
+    std::unique_ptr<Kit::DSIMetadataSource> MakeNewMetadataTable(Kit::DSIMetadataTableID tableId,
+                                                                 const Kit::DSIMetadataRestrictions& restrictions,
+                                                                 const Kit::WString& escapeCharacter,
+                                                                 const Kit::WString& identifierQuote,
+                                                                 bool filterAsIdentifier) override;
+
+private:
+    KSettings* m_settings; // not owned
+    bool m_directExecute;
+};
+
+} // namespace Kestova

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace Kit {
+class IResult;
+}
+
+namespace Kestova {
+
+// A link in the chain of the results of one text that the server ran as several statements, so a
+// result set that reaches the end of its rows can hand the later results over.
+class KNextResultHolder {
+public:
+    KNextResultHolder() : m_nextResult(nullptr) {}
+    virtual ~KNextResultHolder() = default;
+
+    // The result of the next statement of the same text; null at the end of the chain and for a
+    // result outside any chain. Not owned: the executor's result list owns every result.
+    Kit::IResult* m_nextResult;
+};
+
+} // namespace Kestova

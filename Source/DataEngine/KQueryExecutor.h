@@ -1,0 +1,170 @@
+#pragma once
+
+#include "DSIResults.h"
+#include "IQueryExecutor.h"
+#include "KPGDescribeResult.h"
+#include "KPGResult.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ClientException;
+class ServerException;
+
+namespace Kit {
+class ErrorException;
+class ILogger;
+class IStatement;
+}
+
+namespace Kestova {
+
+class KPGConnection;
+struct KSettings;
+
+// What the server's description says a prepared statement is; it decides the result object the
+// kit reads and the path Execute takes.
+enum QueryKind : int32_t {
+    // Not prepared as one statement: the text runs unprepared.
+    QUERY_KIND_NONE,
+    QUERY_KIND_OTHER,
+    QUERY_KIND_SELECT,
+    QUERY_KIND_INSERT,
+    // An INSERT with parameters that runs as a native batch-insert stream.
+    QUERY_KIND_STREAMING_INSERT,
+    QUERY_KIND_COPY_LOCAL,
+};
+
+// Runs one statement text for the kit: prepared once per parameter set, unprepared for a text of
+// several statements or a COPY LOCAL from client files, or as a batch-insert stream for a
+// parameterised INSERT the server can load in bulk. It owns the results of its executions, and it
+// alone turns the COPY LOCAL code's ClientException and ServerException into ErrorException.
+class KQueryExecutor : public Kit::IQueryExecutor {
+public:
+    // One piece of a parameter value supplied at execution (SQLPutData).
+    struct PushedData {
+        int16_t sqlType;
+        // Bytes of server text; 0 or less for a piece that is not sent.
+        int32_t length;
+        // Null when the piece has no bytes.
+        std::unique_ptr<const char[]> text;
+    };
+
+    // The server text of one parameter set in the shape the client library sends it: per
+    // parameter, its chunks in order (one for a bound value, the pushed pieces for data at
+    // execution, none for NULL), which the server joins into the value.
+    struct ParameterArrays {
+        explicit ParameterArrays(const std::vector<uint64_t>& parameterTypes);
+
+        std::vector<std::vector<const char*>> chunkTexts;
+        // -1 for NULL.
+        std::vector<int32_t> totalLengths;
+        std::vector<int32_t> chunkCounts;
+        std::vector<std::vector<int32_t>> chunkLengths;
+        std::vector<uint64_t> types;
+        // The text a conversion allocated for a parameter, kept until the parameter is converted
+        // again or the arrays go.
+        std::vector<std::unique_ptr<const char[]>> ownedTexts;
+    };
+
+    // The executor of query (the translated text) for statement on the connection whose settings
+    // (and client-library wrapper) are given. Not prepared until InitializePreparedExecutor.
+    KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query);
+    // Ends the connection's open batch-insert stream (whichever executor it belongs to) and closes
+    // the prepared plan on the server.
+    ~KQueryExecutor() override;
+
+    KQueryExecutor(const KQueryExecutor&) = delete;
+    KQueryExecutor& operator=(const KQueryExecutor&) = delete;
+
+    // May come from another thread while Execute runs: only sends the server a cancel request.
+    void CancelExecute() override;
+    void ClearCancel() override;
+    void PopulateParameters(Kit::IParameterManager* manager) override;
+    void PushParamData(uint64_t parameterSetNumber, Kit::IParameterSource* source) override;
+    void FinalizePushedParamData() override;
+    void Execute(Kit::IWarningListener* listener, Kit::IParameterSetIter* inputParameterSets,
+                 Kit::IParameterSetIter* outputParameterSets, Kit::IParameterSetStatusSet* statuses) override;
+    Kit::IResults* GetResults() override;
+    uint16_t GetNumParams() override;
+
+    // The name the statement was prepared under on the server; closed when the executor goes.
+    void SetPlanName(const std::string& planName) { m_planName = planName; }
+    // Classifies the statement from the server's description of it (taken over), records its
+    // parameters and creates the result object the kit reads. Called at most once.
+    void InitializePreparedExecutor(KPGDescribeResult& description);
+
+    QueryKind GetQueryKind() const { return m_queryKind; }
+    // The text sent to the server: for a batch-insert stream, the server's load command.
+    const std::string& GetQuery() const { return m_query; }
+
+    // Ends this executor's batch-insert stream and hands back the statement's final result; an
+    // empty result when the connection's stream is not this executor's.
+    KPGResult FinishStreamingExecution();
+
+private:
+    // Converts the next parameter set (setNumber counts the sets, from 1) into server text. True
+    // when the set failed: the error was posted as a warning and, with rejectedRows (the stream),
+    // the set recorded there, else (prepared path) its status set to error.
+    bool ProcessParams(uint64_t& setNumber, const std::vector<Kit::IParameterSource*>& sources,
+                       ParameterArrays& arrays, std::vector<int64_t>* rejectedRows = nullptr);
+    void ProcessPushedParam(uint64_t setNumber, int parameter, ParameterArrays& arrays);
+    void ProcessBoundParam(Kit::IParameterSource* source, int parameter, ParameterArrays& arrays);
+    void HandlePreparedParamException(const Kit::ErrorException& error, uint64_t setNumber);
+
+    // The three execution paths.
+    void ExecutePrepared(uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result);
+    void ExecuteSimple(KPGResult& result);
+    void ExecuteStream(uint64_t& rowCount);
+    // Opens the connection's batch-insert (or COPY LOCAL) stream with m_query.
+    void BeginStreamingExecution(Kit::IWarningListener* listener);
+
+    // Fills the result objects from the server's results of one execution.
+    void ReadResults(KPGResult& result, uint64_t rowCount, bool isMultiRowInsert, bool isPrepared);
+    void AdvanceResult(KPGResult& result);
+    Kit::IResult* CurrentResult(int line);
+    // Logs the failed result (taken over), then throws it as an error, or posts it as a warning
+    // when it is not fatal and alwaysThrow is false.
+    void logAndThrowExecutionError(KPGResult& result, Kit::IWarningListener* listener, bool alwaysThrow);
+
+    // Turn the COPY LOCAL code's exceptions into ErrorException.
+    [[noreturn]] void ThrowClientException(const ClientException& error);
+    [[noreturn]] void ThrowServerException(ServerException& error);
+
+    void FinishOtherStream();
+    bool LogsAt(int level) const;
+
+    Kit::ILogger* m_log;
+    int32_t m_numParams;
+    std::vector<uint64_t> m_paramTypes;
+    Kit::IStatement* m_statement;
+    // The connection's wrapper and, holding it, its settings; neither owned.
+    KPGConnection* m_connection;
+    KSettings* m_settings;
+    Kit::DSIResults m_results;
+    QueryKind m_queryKind;
+    std::string m_query;
+    std::string m_planName;
+    KPGDescribeResult m_describeResult;
+    // By parameter-set number (from 1), per parameter, the pieces pushed so far.
+    std::map<uint64_t, std::vector<std::vector<PushedData>>> m_pushedData;
+    bool m_isStreaming;
+    // Rows the server received over the open stream in earlier executions.
+    uint64_t m_streamRowOffset;
+    int32_t m_copyLocalCount;
+    // The open stream carries the client's own rows, so the client must end the load.
+    bool m_endOfLoadNeeded;
+
+    // Valid while Execute runs.
+    Kit::IWarningListener* m_warningListener;
+    Kit::IParameterSetIter* m_inputParamSets;
+    Kit::IParameterSetIter* m_outputParamSets;
+    Kit::IParameterSetStatusSet* m_paramSetStatus;
+    // Prepared path: the sets that failed before reaching the server; stream: see ExecuteStream.
+    int64_t m_rowCounter;
+};
+
+} // namespace Kestova

@@ -118,4 +118,21 @@ TEST_F(DataAtExecution, WholeValueIsCheckedWhenTheNextIsAskedFor)
     EXPECT_EQ("22018", StateOf([&] { data.NextParameter(); }));
 }
 
+TEST_F(DataAtExecution, RefusedPieceLeavesTheValueAsItWas)
+{
+    Prepare("INSERT ?");
+    char token[4] = {};
+    SQLLEN length = SQL_DATA_AT_EXEC;
+    Bind(SQL_C_CHAR, SQL_VARCHAR, token, &length, 4);
+    ASSERT_EQ(SQL_NEED_DATA, Start());
+    Kit::DataAtExecution& data = *execution->Data();
+    ASSERT_TRUE(data.NextParameter());
+    data.Put(const_cast<char*>("abc"), SQL_NTS);
+    EXPECT_EQ("22001", StateOf([&] { data.Put(const_cast<char*>("de"), 2); }));
+    data.Put(const_cast<char*>("d"), 1);
+    EXPECT_FALSE(data.NextParameter());
+    EXPECT_EQ(SQL_SUCCESS, execution->Execute(*executor, &listener));
+    EXPECT_EQ((Sets{{"12:abcd"}}), executor->check.Sets());
+}
+
 } // namespace

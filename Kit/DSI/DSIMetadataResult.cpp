@@ -4,10 +4,10 @@ namespace Kit {
 
 namespace {
 
-std::unique_ptr<IColumn> MakeColumn(const CatalogColumn& column)
+std::unique_ptr<IColumn> MakeColumn(const CatalogColumn& column, bool odbc2Names)
 {
     auto metadata = std::make_unique<DSIColumnMetadata>();
-    metadata->m_name = WString(column.name);
+    metadata->m_name = WString(column.NameFor(odbc2Names));
     metadata->m_label = metadata->m_name;
     metadata->m_nullable = DSI_NULLABLE;
     metadata->m_updatable = DSI_READ_ONLY;
@@ -20,11 +20,12 @@ std::unique_ptr<IColumn> MakeColumn(const CatalogColumn& column)
 
 }  // namespace
 
-DSIMetadataResult::DSIMetadataResult(DSIMetadataTableID tableId, std::unique_ptr<DSIMetadataSource> source)
+DSIMetadataResult::DSIMetadataResult(DSIMetadataTableID tableId, std::unique_ptr<DSIMetadataSource> source,
+                                     bool odbc2Names)
     : m_shape(GetCatalogResultShape(tableId)), m_source(std::move(source))
 {
     for (const CatalogColumn& column : m_shape) {
-        m_columns.AddColumn(MakeColumn(column));
+        m_columns.AddColumn(MakeColumn(column, odbc2Names));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A catalog function's result: the ODBC 3 columns of its table, each cell read
-// from the driver's metadata source by the column's tag.
+// A catalog function's result: the columns of its table, named as the
+// application's ODBC version names them, each cell read from the driver's
+// metadata source by the column's tag.
 
 #include "CatalogResultShapes.h"
 #include "DSIMetadataSource.h"
@@ -13,7 +14,7 @@ namespace Kit {
 
 class DSIMetadataResult : public IResult {
 public:
-    DSIMetadataResult(DSIMetadataTableID tableId, std::unique_ptr<DSIMetadataSource> source);
+    DSIMetadataResult(DSIMetadataTableID tableId, std::unique_ptr<DSIMetadataSource> source, bool odbc2Names);
 
     DSIResultType GetResultType() override { return DSI_RESULT_SET; }
     bool HasRowCount() override { return false; }

@@ -95,6 +95,10 @@ enum DSIOutputMetadataColumnTag : int32_t {
     DSI_INTERVAL_PRECISION = 64,
     DSI_SCOPE = 65,
     DSI_PSEUDO_COLUMN = 66,
+    // Columns a driver may serve beyond ODBC's: a reserved one of procedure columns and the
+    // user data type of columns and procedure columns.
+    DSI_PROCEDURE_COLUMN_RESERVED = 71,
+    DSI_USER_DATA_TYPE = 72,
 };
 
 // The arguments of a catalog call, keyed by the tag of the column each one

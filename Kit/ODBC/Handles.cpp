@@ -36,6 +36,7 @@ StmtHandle::StmtHandle(ConnHandle& conn, std::unique_ptr<IStatement> statement)
 }
 
 StmtHandle::~StmtHandle() {
+  catalogResult.reset();  // before the statement and data engine it reads through
   for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
     HandleRegistry::Remove(desc);
 }

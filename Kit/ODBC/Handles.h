@@ -11,6 +11,7 @@
 #include "IConnection.h"
 #include "IDataEngine.h"
 #include "IEnvironment.h"
+#include "IResult.h"
 #include "IStatement.h"
 #include "OdbcHeaders.h"
 
@@ -118,6 +119,8 @@ class StmtHandle : public Handle {
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
   bool prepared = false;
+  // The result a catalog function opened; the cursor reads it until it closes.
+  std::unique_ptr<IResult> catalogResult;
 
  private:
   ConnHandle& m_conn;

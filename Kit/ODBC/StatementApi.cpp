@@ -1,6 +1,6 @@
-// The statement, fetch and catalog entry points. Their data side (descriptors, binding,
-// fetching, conversions and the catalog result shapes) comes with the data engine; until then
-// each runs the kit's state checks and answers HYC00.
+// The statement and fetch entry points. Their data side (descriptors, binding, fetching,
+// conversions) comes with the data engine; until then each runs the kit's state checks and
+// answers HYC00.
 
 #include "ApiCall.h"
 #include "OdbcError.h"
@@ -115,94 +115,6 @@ KIT_ODBC_EXPORT SQLRETURN SQLCloseCursor(SQLHSTMT StatementHandle) {
     CloseCursor(stmt);
     return SQL_SUCCESS;
   });
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLTables(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return DataSideCall(StatementHandle, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLTablesW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLColumns(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return DataSideCall(StatementHandle, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLColumnsW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLStatistics(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  return DataSideCall(StatementHandle, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLStatisticsW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLSpecialColumns(SQLHSTMT StatementHandle, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  return DataSideCall(StatementHandle, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLSpecialColumnsW(SQLHSTMT hstmt, SQLUSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLPrimaryKeysW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLForeignKeysW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLProcedures(SQLHSTMT hstmt, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLProceduresW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLProcedureColumnsW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLTablePrivilegesW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLColumnPrivilegesW(SQLHSTMT hstmt, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT) {
-  return DataSideCall(hstmt, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLGetTypeInfo(SQLHSTMT StatementHandle, SQLSMALLINT) {
-  return DataSideCall(StatementHandle, StmtFunction::Catalog);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLGetTypeInfoW(SQLHSTMT StatementHandle, SQLSMALLINT) {
-  return DataSideCall(StatementHandle, StmtFunction::Catalog);
 }
 
 KIT_ODBC_EXPORT SQLRETURN SQLGetCursorName(SQLHSTMT StatementHandle, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*) {

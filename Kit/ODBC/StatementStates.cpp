@@ -60,7 +60,17 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
 }
 
 void CloseCursor(StmtHandle& stmt) {
+  if (stmt.catalogResult) {
+    stmt.catalogResult->CloseCursor();
+    stmt.catalogResult.reset();
+  }
   if (HasCursor(stmt.state)) stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
+}
+
+void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result) {
+  stmt.catalogResult = std::move(result);
+  stmt.prepared = false;
+  stmt.state = StmtState::CursorOpen;
 }
 
 }  // namespace Kit

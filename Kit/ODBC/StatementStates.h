@@ -29,4 +29,8 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function);
 // SQLCloseCursor and SQLFreeStmt(SQL_CLOSE): back to the prepared or allocated state.
 void CloseCursor(StmtHandle& stmt);
 
+// A catalog function's result becomes the statement's cursor. The function replaces any
+// prepared statement, so closing that cursor leads back to the allocated state.
+void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result);
+
 }  // namespace Kit

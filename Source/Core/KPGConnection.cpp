@@ -118,6 +118,13 @@ bool KPGConnection::Connect()
     throw Kit::ErrorException(false, Kit::SQLState(sqlState), nativeCode, m_errorText);
 }
 
+void KPGConnection::Close()
+{
+    CloseCopyChannel();
+    PQfinish(m_conn);
+    m_conn = nullptr;
+}
+
 bool KPGConnection::LogsWarnings() const { return m_log != nullptr && m_log->GetLogLevel() >= Kit::LOG_WARNING; }
 
 void KPGConnection::LogLoadBalancing() const

@@ -63,6 +63,10 @@ public:
     // the reason in GetErrorText. Throws ErrorException when a server answered with an error.
     bool Connect();
 
+    // Closes the COPY LOCAL channel and the client connection; Setup may follow for a new session.
+    void Close();
+    bool HasClientConnection() const { return m_conn != nullptr; }
+
     ConnectionPhase GetStatus() const;
     std::string GetErrorMessage() const;
     const char* GetParameterStatus(const char* name) const;

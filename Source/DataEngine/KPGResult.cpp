@@ -1,6 +1,9 @@
 #include "KPGResult.h"
 
+#include "DSIConnPropertyKey.h"
 #include "ErrorException.h"
+#include "IStatement.h"
+#include "KConnection.h"
 #include "KConstants.h"
 #include "KText.h"
 
@@ -55,6 +58,28 @@ void KPGResult::FetchMore()
     }
     throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_MOVE_ERROR_MSGID(),
                               {Kit::WString("ERROR: subsequent LRS fetch returns invalid status")});
+}
+
+void KPGResult::NextResult()
+{
+    pg_result* previous = m_pgResult;
+    m_pgResult = PQgetNextResult(m_pgConn, previous);
+    if (previous != nullptr && previous != m_pgResult) {
+        PQclear(previous);
+    }
+
+    auto* connection = static_cast<KConnection*>(m_statement->GetParentConnection());
+    if (connection->GetProperty(Kit::DSI_CONN_AUTOCOMMIT)->GetUInt32Value() != 0) {
+        return;
+    }
+    const TransactionStatus status = PQtransactionStatus(m_pgConn);
+    m_statement->GetLog()->LogTrace("Kestova", "KQueryExecutor", "Execute", "txn status: %d", static_cast<int>(status));
+    if (status != TRANS_STATUS_IDLE) {
+        return;
+    }
+    if (Kit::ITransactionStateListener* listener = connection->GetTransactionStateListener()) {
+        listener->NotifyCommit(connection->IsInEndTransaction());
+    }
 }
 
 } // namespace Kestova

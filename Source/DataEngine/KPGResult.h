@@ -27,6 +27,11 @@ public:
     // invalid. Throws ErrorException when the server fails or the part has an unexpected status.
     void FetchMore();
 
+    // Moves to the connection's next result (none after the last). With autocommit off, tells the
+    // connection's transaction listener when the server has ended the transaction on its own.
+    // The statement must be set.
+    void NextResult();
+
     // The statement the result belongs to; not owned.
     void SetStatement(Kit::IStatement* statement) { m_statement = statement; }
     Kit::IStatement* GetStatement() const { return m_statement; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BackendSession.h"
+#include "CatalogViews.h"
 #include "TypeMapping.h"
 
 namespace testserver {
@@ -30,6 +31,7 @@ BackendCatalog::BackendCatalog(const std::string& conninfo) : conn_(PQconnectdb(
         if (PQstatus(conn_) != CONNECTION_OK)
             throw std::runtime_error("cannot reach the backing database: " + std::string(PQerrorMessage(conn_)));
         createDomains();
+        createCatalogViews();
     } catch (...) {
         PQfinish(conn_);
         throw;
@@ -46,6 +48,14 @@ void BackendCatalog::createDomains() {
         ResultPtr oid = run(conn_, std::string("SELECT 'public.\"") + domain.name + "\"'::regtype::oid");
         domains_[static_cast<uint32_t>(std::stoul(PQgetvalue(oid.get(), 0, 0)))] = domain.kestovaOid;
     }
+}
+
+void BackendCatalog::createCatalogViews() {
+    // Servers starting together on one database take turns: replacing the same view at once fails.
+    run(conn_, "BEGIN");
+    run(conn_, "SELECT pg_advisory_xact_lock(20061)");
+    run(conn_, catalogViewsSql());
+    run(conn_, "COMMIT");
 }
 
 std::optional<ColumnOrigin> BackendCatalog::columnOrigin(uint32_t tableOid, int column) {

@@ -28,7 +28,8 @@ struct ColumnOrigin {
 // table column comes from the catalog, together with its table, schema and NOT NULL flag.
 class BackendCatalog {
 public:
-    // Connects, creates the domains when missing and learns their OIDs; throws on failure.
+    // Connects, creates the domains when missing and learns their OIDs, and creates the system
+    // catalog views; throws on failure.
     explicit BackendCatalog(const std::string& conninfo);
     ~BackendCatalog();
     BackendCatalog(const BackendCatalog&) = delete;
@@ -41,6 +42,7 @@ public:
 
 private:
     void createDomains();
+    void createCatalogViews();
 
     PGconn* conn_;
     std::map<uint32_t, uint32_t> domains_;

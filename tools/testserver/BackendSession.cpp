@@ -21,10 +21,12 @@ BackendSession::BackendSession(const std::string& conninfo, const std::string& t
         throw BackendError("could not connect to the backing database: " + reason);
     }
     PQsetNoticeReceiver(conn_, &BackendSession::receiveNotice, this);
-    // Text forms as the client parses them: escaped binary, "D HH:MM:SS" intervals, ISO dates.
+    // Text forms as the client parses them: escaped binary, "D HH:MM:SS" intervals, ISO dates;
+    // the system catalog views by their unqualified names.
     std::string setup =
         "SET bytea_output = 'escape'; SET IntervalStyle = 'sql_standard'; SET DateStyle = 'ISO, YMD';"
-        "SET client_encoding = 'UTF8'; SET standard_conforming_strings = on";
+        "SET client_encoding = 'UTF8'; SET standard_conforming_strings = on;"
+        "SET search_path = \"$user\", public, k_catalog";
     if (!timezone.empty()) setup += "; SET TimeZone = " + quoteLiteral(conn_, timezone);
     ResultPtr result(PQexec(conn_, setup.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {

@@ -2,8 +2,13 @@
 
 #include "CatalogResultShapes.h"
 #include "DSIDataEngine.h"
+#include "DSIEnvPropertyKey.h"
+#include "IConnection.h"
+#include "IEnvironment.h"
 #include "DSIResults.h"
 #include "DSISimpleRowCountResult.h"
+#include "MockDriver.h"
+#include "MockStatement.h"
 #include "SqlDataFactory.h"
 #include "UtilityFactory.h"
 
@@ -18,11 +23,11 @@ using namespace Kit;
 
 namespace {
 
-std::string ColumnNames(DSIMetadataTableID tableId)
+std::string ColumnNames(DSIMetadataTableID tableId, bool odbc2 = false)
 {
     std::string names;
     for (const CatalogColumn& column : GetCatalogResultShape(tableId)) {
-        names += (names.empty() ? "" : ",") + std::string(column.name);
+        names += (names.empty() ? "" : ",") + std::string(column.NameFor(odbc2));
     }
     return names;
 }
@@ -73,6 +78,43 @@ TEST(CatalogShapes, OdbcThreeColumnsOfEveryCatalogFunction)
     }
 }
 
+TEST(CatalogShapes, OdbcTwoApplicationsSeeTheOldNames)
+{
+    const std::pair<DSIMetadataTableID, std::string> expected[] = {
+        {DSI_TABLES_METADATA, "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,TABLE_TYPE,REMARKS"},
+        {DSI_TABLE_PRIVILEGES_METADATA,
+         "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,GRANTOR,GRANTEE,PRIVILEGE,IS_GRANTABLE"},
+        {DSI_COLUMNS_METADATA,
+         "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,COLUMN_NAME,DATA_TYPE,TYPE_NAME,PRECISION,LENGTH,SCALE,RADIX,"
+         "NULLABLE,REMARKS,COLUMN_DEF,SQL_DATA_TYPE,SQL_DATETIME_SUB,CHAR_OCTET_LENGTH,ORDINAL_POSITION,"
+         "IS_NULLABLE"},
+        {DSI_COLUMN_PRIVILEGES_METADATA,
+         "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,COLUMN_NAME,GRANTOR,GRANTEE,PRIVILEGE,IS_GRANTABLE"},
+        {DSI_FOREIGN_KEYS_METADATA,
+         "PKTABLE_QUALIFIER,PKTABLE_OWNER,PKTABLE_NAME,PKCOLUMN_NAME,FKTABLE_QUALIFIER,FKTABLE_OWNER,"
+         "FKTABLE_NAME,FKCOLUMN_NAME,KEY_SEQ,UPDATE_RULE,DELETE_RULE,FK_NAME,PK_NAME,DEFERRABILITY"},
+        {DSI_PRIMARY_KEYS_METADATA, "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,COLUMN_NAME,KEY_SEQ,PK_NAME"},
+        {DSI_SPECIAL_COLUMNS_METADATA, "SCOPE,COLUMN_NAME,DATA_TYPE,TYPE_NAME,PRECISION,LENGTH,SCALE,PSEUDO_COLUMN"},
+        {DSI_STATISTICS_METADATA,
+         "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,NON_UNIQUE,INDEX_QUALIFIER,INDEX_NAME,TYPE,SEQ_IN_INDEX,"
+         "COLUMN_NAME,COLLATION,CARDINALITY,PAGES,FILTER_CONDITION"},
+        {DSI_PROCEDURES_METADATA,
+         "PROCEDURE_QUALIFIER,PROCEDURE_OWNER,PROCEDURE_NAME,NUM_INPUT_PARAMS,NUM_OUTPUT_PARAMS,NUM_RESULT_SETS,"
+         "REMARKS,PROCEDURE_TYPE"},
+        {DSI_PROCEDURE_COLUMNS_METADATA,
+         "PROCEDURE_QUALIFIER,PROCEDURE_OWNER,PROCEDURE_NAME,COLUMN_NAME,COLUMN_TYPE,DATA_TYPE,TYPE_NAME,"
+         "PRECISION,LENGTH,SCALE,RADIX,NULLABLE,REMARKS,COLUMN_DEF,SQL_DATA_TYPE,SQL_DATETIME_SUB,"
+         "CHAR_OCTET_LENGTH,ORDINAL_POSITION,IS_NULLABLE"},
+        {DSI_TYPE_INFO_METADATA,
+         "TYPE_NAME,DATA_TYPE,PRECISION,LITERAL_PREFIX,LITERAL_SUFFIX,CREATE_PARAMS,NULLABLE,CASE_SENSITIVE,"
+         "SEARCHABLE,UNSIGNED_ATTRIBUTE,MONEY,AUTO_INCREMENT,LOCAL_TYPE_NAME,MINIMUM_SCALE,MAXIMUM_SCALE,"
+         "SQL_DATA_TYPE,SQL_DATETIME_SUB,NUM_PREC_RADIX,INTERVAL_PRECISION"},
+    };
+    for (const auto& [tableId, names] : expected) {
+        EXPECT_EQ(ColumnNames(tableId, true), names) << "table id " << tableId;
+    }
+}
+
 TEST(CatalogShapes, NumericColumnsHaveOdbcTypes)
 {
     for (const CatalogColumn& column : GetCatalogResultShape(DSI_COLUMNS_METADATA)) {
@@ -119,7 +161,7 @@ private:
 
 class CannedEngine : public DSIDataEngine {
 public:
-    CannedEngine() : DSIDataEngine(nullptr) {}
+    explicit CannedEngine(IStatement* statement) : DSIDataEngine(statement) {}
 
     std::unique_ptr<IQueryExecutor> Prepare(const WString&) override { return nullptr; }
     void SetDirectExecute() override {}
@@ -147,9 +189,18 @@ std::string Cell(IResult& result, std::uint16_t column)
     return data->IsNull() ? "NULL" : std::string(static_cast<const char*>(data->GetBuffer()), data->GetLength());
 }
 
+// A statement under a connection under an environment, as a data engine has one.
+struct StatementChain {
+    KitMock::MockDriver driver;
+    std::unique_ptr<IEnvironment> environment{driver.CreateEnvironment()};
+    std::unique_ptr<IConnection> connection{environment->CreateConnection()};
+    std::unique_ptr<IStatement> statement{connection->CreateStatement()};
+};
+
 TEST(MetadataResult, ServesTheSourcesRowsInTheFunctionsShape)
 {
-    CannedEngine engine;
+    StatementChain chain;
+    CannedEngine engine(chain.statement.get());
     DSIMetadataRestrictions restrictions{{DSI_SCHEMA_NAME, WString("public")}, {DSI_TABLE_NAME, WString()}};
     std::unique_ptr<IResult> result =
         engine.MakeNewMetadataResult(DSI_TABLES_METADATA, restrictions, WString("\\"), WString("\""), false);
@@ -167,6 +218,24 @@ TEST(MetadataResult, ServesTheSourcesRowsInTheFunctionsShape)
     EXPECT_EQ(rows, (std::vector<std::string>{"NULL|public|emp|TABLE", "NULL|public|v|VIEW"}));
     result->CloseCursor();
     EXPECT_TRUE(engine.m_source->m_closed);
+}
+
+TEST(MetadataResult, ColumnNamesFollowTheApplicationsOdbcVersion)
+{
+    for (const auto& [version, names] : {std::pair<int32_t, const char*>{SQL_OV_ODBC3, "TABLE_CAT,TABLE_SCHEM"},
+                                         {SQL_OV_ODBC3_80, "TABLE_CAT,TABLE_SCHEM"},
+                                         {SQL_OV_ODBC2, "TABLE_QUALIFIER,TABLE_OWNER"}}) {
+        StatementChain chain;
+        chain.environment->SetProperty(DSI_ENV_ODBC_VERSION, AttributeData::MakeNewInt32AttributeData(version));
+        CannedEngine engine(chain.statement.get());
+        std::unique_ptr<IResult> result =
+            engine.MakeNewMetadataResult(DSI_COLUMNS_METADATA, {}, WString("\\"), WString("\""), false);
+        IColumns* columns = result->GetSelectColumns();
+        EXPECT_EQ(columns->GetColumn(0)->GetColumnMetadata().m_name.GetAsUTF8() + "," +
+                      columns->GetColumn(1)->GetColumnMetadata().m_name.GetAsUTF8(),
+                  names)
+            << "ODBC version " << version;
+    }
 }
 
 TEST(Results, ListWalksItsResultsAndRowCountsMayBeUnknown)

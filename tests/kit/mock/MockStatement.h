@@ -1,20 +1,27 @@
 #pragma once
 
+#include "DSIDataEngine.h"
 #include "DSIStatement.h"
 #include "ErrorException.h"
-#include "IDataEngine.h"
+#include "MockMetadataSource.h"
 
 namespace KitMock {
 
-// The mock serves no queries: its statements exist for the kit's handle and state checks.
-class MockDataEngine : public Kit::IDataEngine {
+// The mock runs no queries; its catalog tables echo the request (MockMetadataSource).
+class MockDataEngine : public Kit::DSIDataEngine {
 public:
+    explicit MockDataEngine(Kit::IStatement* statement) : Kit::DSIDataEngine(statement) {}
+
     std::unique_ptr<Kit::IQueryExecutor> Prepare(const Kit::WString&) override { NotSupported(); }
     void SetDirectExecute() override {}
-    std::unique_ptr<Kit::IResult> MakeNewMetadataResult(Kit::DSIMetadataTableID, const Kit::DSIMetadataRestrictions&,
-                                                        const Kit::WString&, const Kit::WString&, bool) override
+    std::unique_ptr<Kit::DSIMetadataSource> MakeNewMetadataTable(Kit::DSIMetadataTableID tableId,
+                                                                 const Kit::DSIMetadataRestrictions& restrictions,
+                                                                 const Kit::WString& escapeCharacter,
+                                                                 const Kit::WString& identifierQuote,
+                                                                 bool filterAsIdentifier) override
     {
-        NotSupported();
+        return std::make_unique<MockMetadataSource>(
+            MetadataRequest{tableId, restrictions, escapeCharacter, identifierQuote, filterAsIdentifier});
     }
 
 private:
@@ -29,7 +36,7 @@ class MockStatement : public Kit::DSIStatement {
 public:
     explicit MockStatement(Kit::IConnection* connection) : Kit::DSIStatement(connection, true) {}
 
-    Kit::IDataEngine* CreateDataEngine() override { return new MockDataEngine(); }
+    Kit::IDataEngine* CreateDataEngine() override { return new MockDataEngine(this); }
 };
 
 } // namespace KitMock

@@ -1,0 +1,166 @@
+#include "KConnection.h"
+
+#include "DSIConnPropertyKey.h"
+#include "ErrorException.h"
+#include "KConstants.h"
+#include "KText.h"
+
+#include <memory>
+#include <sqlext.h>
+
+namespace Kestova {
+
+namespace {
+
+// The session statement that applies a connection attribute; null for keys and values that have none.
+const char* SessionStatement(int32_t key, const Kit::AttributeData& value)
+{
+    switch (key) {
+    case Kit::DSI_CONN_ACCESS_MODE:
+        switch (value.GetUInt32Value()) {
+        case SQL_MODE_READ_WRITE:
+            return "set session characteristics as transaction read write";
+        case SQL_MODE_READ_ONLY:
+            return "set session characteristics as transaction read only";
+        default:
+            return nullptr;
+        }
+    case Kit::DSI_CONN_TXN_ISOLATION:
+        switch (value.GetUInt32Value()) {
+        case SQL_TXN_READ_UNCOMMITTED:
+            return "set session characteristics as transaction isolation level read uncommitted";
+        case SQL_TXN_READ_COMMITTED:
+            return "set session characteristics as transaction isolation level read committed";
+        case SQL_TXN_REPEATABLE_READ:
+            return "set session characteristics as transaction isolation level repeatable read";
+        case SQL_TXN_SERIALIZABLE:
+            return "set session characteristics as transaction isolation level serializable";
+        default:
+            return nullptr;
+        }
+    case Kit::DSI_CONN_AUTOCOMMIT:
+        switch (value.GetUInt32Value()) {
+        case SQL_AUTOCOMMIT_OFF:
+            return "set session autocommit to off";
+        case SQL_AUTOCOMMIT_ON:
+            return "set session autocommit to on";
+        default:
+            return nullptr;
+        }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool KConnection::HasSession() const { return m_settings.m_pgConnection.HasClientConnection(); }
+
+void KConnection::SetProperty(int32_t key, Kit::AttributeData* value)
+{
+    std::unique_ptr<Kit::AttributeData> owned(value);
+    if (m_isConstructed && !HasSession()) {
+        m_pendingProperties[key] = std::move(owned);
+        return;
+    }
+    if (const char* sql = SessionStatement(key, *owned)) {
+        ExecuteSimpleQuery(sql, K_PROPERTY_SET_FAILED_MSGID());
+    }
+    Kit::DSIConnection::SetProperty(key, owned.release());
+}
+
+Kit::AttributeData* KConnection::GetProperty(int32_t key)
+{
+    if (key == Kit::DSI_CONN_CONNECTION_DEAD) {
+        return m_settings.m_pgConnection.GetStatus() == CONN_PHASE_BAD ? m_settings.m_trueValue
+                                                                       : m_settings.m_falseValue;
+    }
+    return Kit::DSIConnection::GetProperty(key);
+}
+
+void KConnection::ExecuteSimpleQuery(const std::string& sql, const Kit::WString& messageKey)
+{
+    KPGConnection& connection = m_settings.m_pgConnection;
+    const KPGResult result = connection.Execute(sql);
+    if (result.GetResultStatus() > PGRES_TUPLES_OK) {
+        const Kit::WString text = ToWideText(connection.GetErrorMessage().c_str());
+        if (const char* sqlState = result.GetResultErrorField('C')) {
+            throw Kit::ErrorException(Kit::SQLState(sqlState), K_COMPONENT_ID, messageKey, {text});
+        }
+        throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, messageKey, {text});
+    }
+    connection.PostAndClearNotices(GetWarningListener());
+}
+
+void KConnection::BeginTransaction()
+{
+    // The server opens a transaction by itself with the first statement when autocommit is off.
+    GetLog()->LogFunctionEntrance("Kestova", "KConnection", "BeginTransaction");
+}
+
+void KConnection::Commit()
+{
+    GetLog()->LogFunctionEntrance("Kestova", "KConnection", "Commit");
+    EndTransaction("COMMIT", K_ERROR_COMMIT_MSGID());
+}
+
+void KConnection::Rollback()
+{
+    GetLog()->LogFunctionEntrance("Kestova", "KConnection", "Rollback");
+    EndTransaction("ROLLBACK", K_ERROR_ROLLBACK_MSGID());
+}
+
+void KConnection::EndTransaction(const char* sql, const Kit::WString& messageKey)
+{
+    m_inEndTransaction = true;
+    try {
+        ExecuteSimpleQuery(sql, messageKey);
+    } catch (...) {
+        m_inEndTransaction = false;
+        throw;
+    }
+    m_inEndTransaction = false;
+}
+
+void KConnection::Disconnect()
+{
+    GetLog()->LogFunctionEntrance("Kestova", "KConnection", "Disconnect");
+    CloseSession();
+    m_settings.m_pgConnection.PostAndClearNotices(GetWarningListener());
+}
+
+void KConnection::CloseSession()
+{
+    m_settings.m_pgConnection.Close();
+}
+
+Kit::ILogger* KConnection::GetLog()
+{
+    if (!m_log) {
+        const uint32_t number = ++s_counter;
+        m_log = std::make_unique<Kit::DSILog>("kestova_odbc_conn_" + std::to_string(number) + ".log");
+    }
+    return m_log.get();
+}
+
+std::string KConnection::GetLocale()
+{
+    static const std::string locale("en-US");
+    return locale;
+}
+
+bool KConnection::PromptDialog(Kit::DSIConnSettingResponseMap&, Kit::DSIConnSettingRequestMap&, void*,
+                               Kit::PromptType)
+{
+    GetLog()->LogFunctionEntrance("Kestova", "KConnection", "PromptDialog");
+    return false;
+}
+
+Kit::IStatement* KConnection::CreateStatement()
+{
+    GetLog()->LogFunctionEntrance("Kestova", "KConnection", "CreateStatement");
+    throw Kit::ErrorException(false, Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, 0,
+                              Kit::WString("Statements are not available in this build yet"));
+}
+
+} // namespace Kestova

@@ -1,0 +1,419 @@
+#include "ConnectionTestSupport.h"
+
+#include "DSIConnPropertyKey.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+
+// Connects to the test server that scripts/testserver-up starts (skipped without it) and reads what
+// the server received from its message log.
+namespace {
+
+using ConnectionTest::LogFolder;
+using ConnectionTest::RecordingListener;
+using ConnectionTest::Settings;
+using ConnectionTest::TestEnvironment;
+using Kestova::KConnection;
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A loopback port nothing listens on: bound, then closed again.
+std::string ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(fd);
+    return std::to_string(ntohs(address.sin_port));
+}
+
+// Splits one message-log line into its tab-separated fields.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t')) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+class ConnectionServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Env("KESTOVA_TEST_PORT").empty() || Env("KESTOVA_TEST_MESSAGE_LOG").empty()) {
+            GTEST_SKIP() << "no test server (eval \"$(scripts/testserver-up)\")";
+        }
+        m_connection = NewConnection();
+    }
+
+    std::unique_ptr<KConnection> NewConnection()
+    {
+        std::unique_ptr<KConnection> connection(static_cast<KConnection*>(m_environment.CreateConnection()));
+        connection->RegisterWarningListener(&m_warnings);
+        return connection;
+    }
+
+    // Settings that reach the main test server; the label marks this test's sessions in its log.
+    Kit::DSIConnSettingRequestMap BaseSettings(const std::string& user = "md5_user")
+    {
+        static std::atomic<int> counter{0};
+        m_label = "conn-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        return Settings({{"Database", "kestova"},
+                         {"Server", Env("KESTOVA_TEST_HOST")},
+                         {"Port", Env("KESTOVA_TEST_PORT")},
+                         {"UID", user},
+                         {"PWD", Env("KESTOVA_TEST_PASSWORD")},
+                         {"SSLMode", "disable"},
+                         {"Label", m_label}});
+    }
+
+    // As the kit does: check the settings, then connect.
+    void Connect(KConnection& connection, const Kit::DSIConnSettingRequestMap& settings)
+    {
+        Kit::DSIConnSettingResponseMap missing;
+        connection.UpdateConnectionSettings(settings, missing);
+        connection.Connect(settings);
+    }
+
+    std::vector<std::vector<std::string>> LogLines() const
+    {
+        std::ifstream in(Env("KESTOVA_TEST_MESSAGE_LOG"));
+        std::vector<std::vector<std::string>> lines;
+        std::string line;
+        while (std::getline(in, line)) {
+            lines.push_back(Fields(line));
+        }
+        return lines;
+    }
+
+    // The sessions the server opened for the current label, in order.
+    std::vector<std::string> Sessions() const
+    {
+        std::vector<std::string> sessions;
+        for (const auto& fields : LogLines()) {
+            if (fields.size() > 1 && fields[1] == "Startup") {
+                for (const std::string& field : fields) {
+                    if (field == "client_label=" + m_label) {
+                        sessions.push_back(fields[0]);
+                    }
+                }
+            }
+        }
+        return sessions;
+    }
+
+    // The messages of the label's one session: simple queries as their text, others by name.
+    std::vector<std::string> Received() const
+    {
+        const std::vector<std::string> sessions = Sessions();
+        EXPECT_EQ(sessions.size(), 1u);
+        std::vector<std::string> received;
+        for (const auto& fields : LogLines()) {
+            if (sessions.empty() || fields.size() < 2 || fields[0] != sessions.front()) {
+                continue;
+            }
+            if (fields[1] == "Query" && fields.size() > 2) {
+                received.push_back(fields[2].substr(std::string("query=").size()));
+            } else if (fields[1] == "Terminate") {
+                received.push_back("Terminate");
+            }
+        }
+        return received;
+    }
+
+    // The server logs the goodbye when it reads it, a moment after the client sent it.
+    bool SessionEnded() const
+    {
+        for (int i = 0; i < 100; ++i) {
+            const std::vector<std::string> received = Received();
+            if (!received.empty() && received.back() == "Terminate") {
+                return true;
+            }
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+
+    std::vector<std::string> ReceivedQueries() const
+    {
+        std::vector<std::string> queries = Received();
+        queries.erase(std::remove(queries.begin(), queries.end(), "Terminate"), queries.end());
+        return queries;
+    }
+
+    std::string Scalar(const std::string& sql)
+    {
+        const Kestova::KPGResult result = m_connection->GetSettings().m_pgConnection.Execute(sql);
+        EXPECT_EQ(result.GetResultStatus(), PGRES_TUPLES_OK) << sql;
+        return result.GetCellValue(0, 0);
+    }
+
+    uint32_t Property(int32_t key) { return m_connection->GetProperty(key)->GetUInt32Value(); }
+    std::string TextProperty(int32_t key) { return m_connection->GetProperty(key)->GetWStringValue().GetAsUTF8(); }
+
+    void SetProperty(int32_t key, uint32_t value)
+    {
+        m_connection->SetProperty(key, Kit::AttributeData::MakeNewUInt32AttributeData(value));
+    }
+
+    LogFolder m_logs;
+    TestEnvironment m_environment;
+    RecordingListener m_warnings;
+    std::unique_ptr<KConnection> m_connection;
+    std::string m_label;
+};
+
+TEST_F(ConnectionServerTest, ConnectSendsTheSessionStatementsInOrderAndRecordsTheServer)
+{
+    auto settings = BaseSettings();
+    settings[Kit::WString("TransactionIsolation")] = Kit::Variant("SERIALIZABLE");
+    settings[Kit::WString("Readonly")] = Kit::Variant("1");
+    settings[Kit::WString("Locale")] = Kit::Variant("en_US");
+    settings[Kit::WString("ConnSettings")] = Kit::Variant(" set+search_path+to+public%3Bselect+1 ");
+    settings[Kit::WString("Foo")] = Kit::Variant("bar");
+    // Made before connecting: they wait, then follow the connect's own statements in key order.
+    SetProperty(Kit::DSI_CONN_AUTOCOMMIT, 0);
+    SetProperty(Kit::DSI_CONN_ACCESS_MODE, 1);
+
+    Connect(*m_connection, settings);
+
+    const std::vector<std::string> expected = {
+        "SET LOCALE TO E'en_US'",
+        "set search_path to public;select 1",
+        "set session autocommit to on",
+        "set session characteristics as transaction read write",
+        "set session characteristics as transaction isolation level serializable",
+        "set session characteristics as transaction read only",
+        "set session autocommit to off",
+    };
+    EXPECT_EQ(ReceivedQueries(), expected);
+    EXPECT_EQ(TextProperty(Kit::DSI_DATA_SOURCE_READ_ONLY), "Y");
+    EXPECT_EQ(TextProperty(Kit::DSI_SERVER_NAME), Env("KESTOVA_TEST_HOST"));
+    EXPECT_EQ(TextProperty(Kit::DSI_USER_NAME), "md5_user");
+    EXPECT_EQ(TextProperty(Kit::DSI_DBMS_VER), "12.00.0000");
+    EXPECT_EQ(TextProperty(Kit::DSI_CATALOG_NAME_SUPPORT), "N");
+    EXPECT_EQ(Property(Kit::DSI_CONN_AUTOCOMMIT), 0u);
+    EXPECT_EQ(Property(Kit::DSI_CONN_ACCESS_MODE), 1u);
+    EXPECT_EQ(Property(Kit::DSI_CONN_CONNECTION_DEAD), 0u);
+    EXPECT_EQ(m_connection->GetSettings().m_transactionIsolation, 8);
+    ASSERT_EQ(m_warnings.warnings.size(), 1u);
+    EXPECT_EQ(m_warnings.warnings[0].sqlState, "01S00");
+    EXPECT_EQ(Scalar("show transaction_isolation"), "serializable");
+
+    m_connection->Disconnect();
+    EXPECT_TRUE(SessionEnded());
+    EXPECT_EQ(Property(Kit::DSI_CONN_CONNECTION_DEAD), 1u);
+}
+
+TEST_F(ConnectionServerTest, WaitingPropertiesOverrideTheSettingsAndOnlyTheLastValueIsSent)
+{
+    auto settings = BaseSettings();
+    settings[Kit::WString("TransactionIsolation")] = Kit::Variant("serializable");
+    settings[Kit::WString("ThreePartNaming")] = Kit::Variant("1");
+    SetProperty(Kit::DSI_CONN_TXN_ISOLATION, 2);
+    SetProperty(Kit::DSI_CONN_AUTOCOMMIT, 0);
+    SetProperty(Kit::DSI_CONN_AUTOCOMMIT, 1);
+
+    Connect(*m_connection, settings);
+
+    const std::vector<std::string> expected = {
+        "set session autocommit to on",
+        "set session characteristics as transaction read write",
+        "set session autocommit to on",
+        "set session characteristics as transaction isolation level read committed",
+    };
+    EXPECT_EQ(ReceivedQueries(), expected);
+    EXPECT_EQ(TextProperty(Kit::DSI_CONN_CURRENT_CATALOG), "kestova");
+    EXPECT_EQ(TextProperty(Kit::DSI_DATA_SOURCE_READ_ONLY), "N");
+}
+
+TEST_F(ConnectionServerTest, AttributeChangesWhileConnectedSendTheirStatements)
+{
+    Connect(*m_connection, BaseSettings());
+    const size_t before = ReceivedQueries().size();
+
+    struct Case {
+        int32_t key;
+        uint32_t value;
+        const char* statement;  // null: nothing is sent
+    };
+    const Case cases[] = {
+        {Kit::DSI_CONN_TXN_ISOLATION, 4, "set session characteristics as transaction isolation level repeatable read"},
+        {Kit::DSI_CONN_TXN_ISOLATION, 1, "set session characteristics as transaction isolation level read uncommitted"},
+        {Kit::DSI_CONN_TXN_ISOLATION, 3, nullptr},
+        {Kit::DSI_CONN_ACCESS_MODE, 1, "set session characteristics as transaction read only"},
+        {Kit::DSI_CONN_ACCESS_MODE, 0, "set session characteristics as transaction read write"},
+        {Kit::DSI_CONN_AUTOCOMMIT, 0, "set session autocommit to off"},
+        {Kit::DSI_CONN_AUTOCOMMIT, 1, "set session autocommit to on"},
+        {Kit::DSI_CONN_LOGIN_TIMEOUT, 7, nullptr},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        SetProperty(c.key, c.value);
+        EXPECT_EQ(Property(c.key), c.value);
+        if (c.statement) {
+            expected.push_back(c.statement);
+        }
+    }
+    const std::vector<std::string> queries = ReceivedQueries();
+    EXPECT_EQ(std::vector<std::string>(queries.begin() + static_cast<long>(before), queries.end()), expected);
+    EXPECT_EQ(Scalar("show transaction_isolation"), "read uncommitted");
+}
+
+TEST_F(ConnectionServerTest, ARejectedSessionStatementKeepsTheOldValue)
+{
+    Connect(*m_connection, BaseSettings());
+    Scalar("begin; select 1");
+    // The transaction is now failed: the server refuses every statement until it ends.
+    EXPECT_EQ(m_connection->GetSettings().m_pgConnection.Execute("select 1/0").GetResultStatus(), PGRES_FATAL_ERROR);
+    try {
+        SetProperty(Kit::DSI_CONN_ACCESS_MODE, 1);
+        FAIL() << "the server accepted a statement in a failed transaction";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "25P02");
+        EXPECT_EQ(error.GetMessageKeyOrText().GetAsUTF8(), "KPropertySetFailed");
+    }
+    EXPECT_EQ(Property(Kit::DSI_CONN_ACCESS_MODE), 0u);
+}
+
+TEST_F(ConnectionServerTest, CommitKeepsAndRollbackDropsTheTransactionsWork)
+{
+    Connect(*m_connection, BaseSettings());
+    Scalar("create temporary table kept (n int); select 1");
+    SetProperty(Kit::DSI_CONN_AUTOCOMMIT, 0);
+
+    Scalar("insert into kept values (1); select 1");
+    m_connection->Rollback();
+    EXPECT_EQ(Scalar("select count(*) from kept"), "0");
+    Scalar("insert into kept values (2); select 1");
+    m_connection->Commit();
+    m_connection->Rollback();
+    EXPECT_EQ(Scalar("select count(*) from kept"), "1");
+    EXPECT_FALSE(m_connection->IsInEndTransaction());
+
+    const std::vector<std::string> queries = ReceivedQueries();
+    EXPECT_EQ(std::count(queries.begin(), queries.end(), "COMMIT"), 1);
+    EXPECT_EQ(std::count(queries.begin(), queries.end(), "ROLLBACK"), 2);
+}
+
+TEST_F(ConnectionServerTest, ANodeThatDoesNotAnswerMovesOnToTheNext)
+{
+    auto settings = BaseSettings();
+    const std::string closed = ClosedPort();
+    settings[Kit::WString("Port")] = Kit::Variant(closed);
+    settings[Kit::WString("BackupServerNode")] =
+        Kit::Variant("127.0.0.1:" + closed + ",," + Env("KESTOVA_TEST_HOST") + ":" + Env("KESTOVA_TEST_PORT"));
+
+    Connect(*m_connection, settings);
+
+    EXPECT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(Scalar("select 42"), "42");
+    EXPECT_EQ(TextProperty(Kit::DSI_SERVER_NAME), Env("KESTOVA_TEST_HOST"));
+}
+
+TEST_F(ConnectionServerTest, NoServerAnsweringFailsWithTheClientLibraryText)
+{
+    auto settings = BaseSettings();
+    settings[Kit::WString("Port")] = Kit::Variant(ClosedPort());
+    settings[Kit::WString("BackupServerNode")] = Kit::Variant("127.0.0.1:" + ClosedPort());
+    try {
+        Connect(*m_connection, settings);
+        FAIL() << "connected to a closed port";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "08001");
+        EXPECT_EQ(error.GetMessageKeyOrText().GetAsUTF8(), "KConnectFailed");
+        ASSERT_EQ(error.GetMessageParams().size(), 1u);
+        EXPECT_FALSE(error.GetMessageParams()[0].IsEmpty());
+    }
+}
+
+TEST_F(ConnectionServerTest, ARejectedLoginTriesNoBackupNode)
+{
+    auto settings = BaseSettings();
+    settings[Kit::WString("PWD")] = Kit::Variant("wrong-password");
+    // The backup is the same server: a second attempt would show as a second session.
+    settings[Kit::WString("BackupServerNode")] = Kit::Variant(Env("KESTOVA_TEST_HOST") + ":" + Env("KESTOVA_TEST_PORT"));
+    try {
+        Connect(*m_connection, settings);
+        FAIL() << "logged in with a wrong password";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "28000");
+    }
+    EXPECT_EQ(Sessions().size(), 1u);
+    EXPECT_EQ(Property(Kit::DSI_CONN_CONNECTION_DEAD), 1u);
+}
+
+TEST_F(ConnectionServerTest, AFailedSetUpClosesTheNewSessionAndARetryConnects)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* sqlState;
+    };
+    const Case cases[] = {
+        {"ConnSettings", "select+*+from+no_such_table", "42P01"},
+        {"Autocommit", "not-a-number", "22018"},
+    };
+    for (const Case& c : cases) {
+        auto settings = BaseSettings();
+        settings[Kit::WString(c.key)] = Kit::Variant(c.value);
+        try {
+            Connect(*m_connection, settings);
+            ADD_FAILURE() << c.key << ": connected";
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), c.sqlState) << c.key;
+        }
+        EXPECT_TRUE(SessionEnded()) << c.key;
+        EXPECT_EQ(Property(Kit::DSI_CONN_CONNECTION_DEAD), 1u) << c.key;
+
+        Connect(*m_connection, BaseSettings());
+        EXPECT_EQ(Scalar("select 7"), "7") << c.key;
+        m_connection->Disconnect();
+    }
+}
+
+TEST_F(ConnectionServerTest, TheConnectionLogHoldsNoPasswordAtAnyLevel)
+{
+    const std::string password = Env("KESTOVA_TEST_PASSWORD");
+    for (const Kit::LogLevel level : {Kit::LOG_WARNING, Kit::LOG_INFO, Kit::LOG_TRACE}) {
+        m_logs.SetLogLevel(level);
+        std::unique_ptr<KConnection> connection = NewConnection();
+        auto settings = BaseSettings();
+        settings[Kit::WString("Password")] = Kit::Variant(password);
+        settings[Kit::WString("pwd")] = Kit::Variant(password);
+        settings[Kit::WString("ConnSettings")] = Kit::Variant("select+1");
+        Connect(*connection, settings);
+        connection->Disconnect();
+        auto wrong = BaseSettings();
+        wrong[Kit::WString("PWD")] = Kit::Variant(password + "-wrong");
+        EXPECT_THROW(Connect(*connection, wrong), Kit::ErrorException);
+
+        const std::string path = static_cast<Kit::DSILog*>(connection->GetLog())->GetFilePath();
+        std::ifstream in(path);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(log.empty()) << level;
+        EXPECT_EQ(log.find(password), std::string::npos) << level << "\n" << log;
+        if (level >= Kit::LOG_INFO) {
+            EXPECT_NE(log.find("Connect to host"), std::string::npos) << log;
+            EXPECT_NE(log.find("********"), std::string::npos) << log;
+        }
+    }
+}
+
+} // namespace

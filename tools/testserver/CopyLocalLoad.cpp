@@ -42,13 +42,14 @@ void CopyLocalLoad::run(const std::string& text) {
     } catch (const std::invalid_argument& e) {
         throw loadError("42601", e.what());
     }
-    if (statement.files.empty()) throw loadError("0A000", "COPY LOCAL STDIN is not supported by this server");
+    if (statement.files.empty() != statement.native)
+        throw loadError("0A000", "COPY LOCAL reads client files in CSV, or the client's input stream in NATIVE format");
 
     const bool ownTransaction = backend_.idle();
     if (ownTransaction) exec("BEGIN");
     int64_t loaded;
     try {
-        loaded = load(statement);
+        loaded = statement.native ? loadStream(statement) : load(statement);
         if (ownTransaction) exec("COMMIT");
     } catch (const SqlError&) {
         if (ownTransaction) backend_.exec("ROLLBACK");

@@ -86,6 +86,16 @@ private:
     void option(CopyLocalStatement& statement) {
         if (isSymbol(";")) {
             ++pos_;
+        } else if (isWord("NATIVE")) {
+            ++pos_;
+            statement.native = true;
+        } else if (isWord("AUTO") || isWord("DIRECT")) {
+            // Where the server stores the rows; one place here.
+            ++pos_;
+        } else if (isWord("NO")) {
+            // Accepted as is: a load commits only the transaction it opened itself.
+            ++pos_;
+            expectWord("COMMIT");
         } else if (isWord("DELIMITER")) {
             ++pos_;
             statement.delimiter = literal();
@@ -130,6 +140,7 @@ private:
 }  // namespace
 
 std::string CopyLocalStatement::backendCopy() const {
+    if (native) return "COPY " + target + " FROM STDIN";
     return "COPY " + target + " FROM STDIN WITH (FORMAT csv, DELIMITER " + quoteLiteral(delimiter) + ")";
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BindMessage.h"
+#include "BulkInsertStatement.h"
 #include "CopyLocalLoad.h"
 #include "StatementText.h"
 #include "TypeMapping.h"
@@ -94,6 +95,7 @@ bool QuerySession::dispatch(char type, const std::string& body) {
         case 'c':
         case 'd':
         case 'f':
+        case 'j':
             // Copy data outside a copy is dropped, as the client may end an abandoned one.
             context_.log.write(session_, std::string("CopyMessage:") + type, {{"length", std::to_string(body.size())}});
             return true;
@@ -174,7 +176,7 @@ void QuerySession::parse(const std::string& body) {
     statements_[name] = statement;
     for (size_t i = 0; i < statement->texts.size(); ++i) {
         std::string tag = statement->texts.size() == 1 ? statement->tag : commandTagOf(statement->texts[i]);
-        channel_.send(ProtocolLayout::commandDescription(tag, static_cast<int>(i), ""));
+        channel_.send(ProtocolLayout::commandDescription(tag, static_cast<int>(i), statement->streamingCommand));
     }
     channel_.send(ProtocolLayout::empty('1'));
 }
@@ -208,6 +210,7 @@ void QuerySession::ensurePrepared(Statement& statement) {
     statement.paramTypes.clear();
     for (int i = 0; i < PQnparams(description.get()); ++i) statement.paramTypes.push_back(PQparamtype(description.get(), i));
     statement.columns = withOrigins(columnsOf(description.get()));
+    if (statement.tag == "INSERT" && markers > 0) statement.streamingCommand = streamingCommandFor(backend_, statement.texts[0]);
 }
 
 std::shared_ptr<QuerySession::Statement> QuerySession::findStatement(const std::string& name) {
@@ -286,7 +289,7 @@ void QuerySession::describe(const std::string& body) {
     }
     std::vector<ColumnInfo> columns = describedColumns(*statement);
     if (!columns.empty()) channel_.send(layout_.rowDescription(columns));
-    channel_.send(ProtocolLayout::commandDescription(statement->tag, 0, ""));
+    channel_.send(ProtocolLayout::commandDescription(statement->tag, 0, statement->streamingCommand));
 }
 
 void QuerySession::execute(const std::string& body) {

@@ -45,6 +45,7 @@ private:
         std::string backendName;               // PostgreSQL prepared statement once prepared
         std::vector<uint32_t> paramTypes;
         std::vector<ColumnInfo> columns;
+        std::string streamingCommand;          // the COPY that may stream an INSERT's rows
     };
     struct Portal {
         std::shared_ptr<Statement> statement;

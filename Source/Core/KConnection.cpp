@@ -4,6 +4,7 @@
 #include "KConstants.h"
 #include "NumberConverter.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Kestova {
@@ -148,12 +149,7 @@ void KConnection::ValidateConnectionProperties(const Kit::DSIConnSettingRequestM
 {
     for (const auto& entry : settings) {
         Kit::WString lower(entry.first);
-        lower.ToLower();
-        bool isValid = false;
-        for (const Kit::WString& validKey : m_validKeys) {
-            isValid = isValid || validKey == lower;
-        }
-        if (isValid) {
+        if (std::find(m_validKeys.begin(), m_validKeys.end(), lower.ToLower()) != m_validKeys.end()) {
             continue;
         }
         const Kit::WString text = Kit::WString("Invalid connection string attribute: ") + entry.first;

@@ -1,6 +1,8 @@
 #include "ConnectionTestSupport.h"
 
 #include "DSIConnPropertyKey.h"
+#include "DSIStatement.h"
+#include "ITransactionStateListener.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,21 @@ std::vector<std::string> Fields(const std::string& line)
     }
     return fields;
 }
+
+class TestStatement : public Kit::DSIStatement {
+public:
+    explicit TestStatement(Kit::IConnection* connection) : Kit::DSIStatement(connection, true) {}
+    Kit::IDataEngine* CreateDataEngine() override { return nullptr; }
+};
+
+class RecordingTransactionListener : public Kit::ITransactionStateListener {
+public:
+    void NotifyBeginTransaction() override {}
+    void NotifyCommit(bool ownEnd) override { commits.push_back(ownEnd); }
+    void NotifyRollback(bool) override { ADD_FAILURE() << "rollback reported"; }
+
+    std::vector<bool> commits;
+};
 
 class ConnectionServerTest : public testing::Test {
 protected:
@@ -226,6 +243,8 @@ TEST_F(ConnectionServerTest, WaitingPropertiesOverrideTheSettingsAndOnlyTheLastV
     auto settings = BaseSettings();
     settings[Kit::WString("TransactionIsolation")] = Kit::Variant("serializable");
     settings[Kit::WString("ThreePartNaming")] = Kit::Variant("1");
+    settings[Kit::WString("Locale")] = Kit::Variant("");
+    m_logs.SetLogLevel(Kit::LOG_OFF, "DisableCopyLocal=True\n");
     SetProperty(Kit::DSI_CONN_TXN_ISOLATION, 2);
     SetProperty(Kit::DSI_CONN_AUTOCOMMIT, 0);
     SetProperty(Kit::DSI_CONN_AUTOCOMMIT, 1);
@@ -240,6 +259,8 @@ TEST_F(ConnectionServerTest, WaitingPropertiesOverrideTheSettingsAndOnlyTheLastV
     };
     EXPECT_EQ(ReceivedQueries(), expected);
     EXPECT_EQ(TextProperty(Kit::DSI_CONN_CURRENT_CATALOG), "kestova");
+    EXPECT_EQ(m_connection->GetSettings().m_locale, "");
+    EXPECT_TRUE(m_connection->GetSettings().m_disableCopyLocal);
     EXPECT_EQ(TextProperty(Kit::DSI_DATA_SOURCE_READ_ONLY), "N");
 }
 
@@ -413,6 +434,47 @@ TEST_F(ConnectionServerTest, TheConnectionLogHoldsNoPasswordAtAnyLevel)
             EXPECT_NE(log.find("Connect to host"), std::string::npos) << log;
             EXPECT_NE(log.find("********"), std::string::npos) << log;
         }
+    }
+}
+
+TEST_F(ConnectionServerTest, NextResultReportsATransactionTheServerEndedOnlyWithAutocommitOff)
+{
+    struct Case {
+        uint32_t autocommit;
+        const char* text;
+        std::vector<bool> commits;
+    };
+    const Case cases[] = {
+        {0, "insert into ended values (1); commit", {false}},
+        {0, "insert into ended values (1); select 1", {}},
+        {1, "insert into ended values (1); commit", {}},
+    };
+    for (const Case& c : cases) {
+        m_logs.SetLogLevel(Kit::LOG_TRACE);
+        m_connection = NewConnection();
+        RecordingTransactionListener listener;
+        m_connection->RegisterTransactionStateListener(&listener);
+        Connect(*m_connection, BaseSettings());
+        Scalar("create temporary table ended (n int); select 1");
+        SetProperty(Kit::DSI_CONN_AUTOCOMMIT, c.autocommit);
+        TestStatement statement(m_connection.get());
+
+        Kestova::KPGResult result = m_connection->GetSettings().m_pgConnection.ExecuteLargeAfterParse(c.text);
+        result.SetStatement(&statement);
+        EXPECT_NE(result.GetResultStatus(), PGRES_FATAL_ERROR) << c.text;
+        int results = 1;
+        while (result.GetResultStatus() != PGRES_FATAL_ERROR && results < 10) {
+            result.NextResult();
+            ++results;
+        }
+        EXPECT_EQ(results, 3) << c.text;  // two statements, then no further result
+        EXPECT_EQ(listener.commits, c.commits) << c.text << " autocommit " << c.autocommit;
+
+        const std::string path = static_cast<Kit::DSILog*>(m_connection->GetLog())->GetFilePath();
+        std::ifstream in(path);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.find("txn status:") != std::string::npos, c.autocommit == 0) << c.text;
+        m_connection->Disconnect();
     }
 }
 

@@ -1,0 +1,92 @@
+#include "KBaseResultSet.h"
+
+#include "IStatement.h"
+#include "KConnection.h"
+#include "KPQResultSet.h"
+#include "KSimpleRowCountResult.h"
+#include "NumberConverter.h"
+
+namespace Kestova {
+
+KBaseResultSet::KBaseResultSet(Kit::IStatement* statement)
+    : m_statement(statement),
+      m_log(statement->GetLog()),
+      m_result(nullptr, nullptr),
+      m_settings(&static_cast<KConnection*>(statement->GetParentConnection())->GetSettings()),
+      m_currentResultSetSize(-1),
+      m_previousChunkRows(0),
+      m_rowItr(-1)
+{
+    m_log->LogFunctionEntrance("Kestova", "KBaseResultSet", "KBaseResultSet");
+}
+
+bool KBaseResultSet::DebugOn() const { return m_log->GetLogLevel() > Kit::LOG_INFO; }
+
+bool KBaseResultSet::DoMoveToNext()
+{
+    if (DebugOn()) {
+        m_log->LogFunctionEntrance("Kestova", "KBaseResultSet", "DoMoveToNext");
+        m_log->LogDebug("Kestova", "KBaseResultSet", "DoMoveToNext",
+                        "m_rowItr: %d, m_currentResultSetSize: %lld, resultStatus: %d", m_rowItr,
+                        static_cast<long long>(m_currentResultSetSize), m_result.GetResultStatus());
+    }
+    ++m_rowItr;
+    if (m_rowItr < m_currentResultSetSize) {
+        return true;
+    }
+    if (m_result.GetResultStatus() != PGRES_PARTIAL_RESULT) {
+        return false;
+    }
+
+    m_previousChunkRows += m_currentResultSetSize;
+    m_currentResultSetSize = 0;
+    m_result.FetchMore();
+    const ExecStatusType status = m_result.GetResultStatus();
+    if (DebugOn()) {
+        m_log->LogDebug("Kestova", "KBaseResultSet", "DoMoveToNext", "<=BE status %d, %d tuples, %d columns read.",
+                        status, m_result.GetNumberOfTuples(), m_result.GetNumberOfFields());
+    }
+    if (status == PGRES_FINAL_RESULT && m_nextResult != nullptr) {
+        ReadFollowingResults();
+    }
+    m_rowItr = 0;
+    m_currentResultSetSize = m_result.GetNumberOfTuples();
+    return m_currentResultSetSize > 0;
+}
+
+void KBaseResultSet::ReadFollowingResults()
+{
+    KPGResult reader = m_settings->m_pgConnection.CreateResult();
+    reader.SetStatement(m_statement);
+    for (Kit::IResult* target = m_nextResult; target != nullptr;) {
+        reader.NextResult();
+        const ExecStatusType status = reader.GetResultStatus();
+        if (m_log->GetLogLevel() > Kit::LOG_WARNING) {
+            m_log->LogInfo("Kestova", "KBaseResultSet", "DoMoveToNext", "<=BE next result type %d, status %d",
+                           target->GetResultType(), status);
+        }
+        // An error among the later results ends the walk unreported: the results it leaves
+        // behind stay without rows or count.
+        if (status == PGRES_NONFATAL_ERROR || status == PGRES_FATAL_ERROR) {
+            return;
+        }
+        if (auto* resultSet = dynamic_cast<KPQResultSet*>(target)) {
+            if (status == PGRES_TUPLES_OK || status == PGRES_PARTIAL_RESULT) {
+                resultSet->Initialize(reader, true);
+                if (status == PGRES_PARTIAL_RESULT) {
+                    // That result set walks on when its own last part arrives.
+                    return;
+                }
+            }
+        } else if (auto* rowCount = dynamic_cast<KSimpleRowCountResult*>(target)) {
+            if (status == PGRES_TUPLES_OK && !reader.IsCellNull(0, 0)) {
+                rowCount->SetRowCount(Kit::NumberConverter::ConvertStringToUInt64(
+                    reader.GetCellValue(0, 0), static_cast<size_t>(reader.GetCellLength(0, 0)), true));
+            }
+        }
+        auto* holder = dynamic_cast<KNextResultHolder*>(target);
+        target = holder ? holder->m_nextResult : nullptr;
+    }
+}
+
+} // namespace Kestova

@@ -1,0 +1,143 @@
+#include "KPQResultSet.h"
+
+#include "ILogger.h"
+#include "KSettings.h"
+#include "KTypeUtilities.h"
+#include "SqlTypeMetadataFactory.h"
+
+#include <sqlext.h>
+
+#include <memory>
+
+namespace Kestova {
+
+namespace {
+
+// The server's type OID of a 64-bit integer that a Jet client needs to see as NUMERIC(19,0).
+constexpr uint64_t JET_NUMERIC_OID = 6;
+constexpr int16_t JET_NUMERIC_PRECISION = 19;
+
+} // namespace
+
+KPQResultSet::KPQResultSet(Kit::IStatement* statement) : KBaseResultSet(statement)
+{
+    m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "KPQResultSet");
+}
+
+KPQResultSet::~KPQResultSet() = default;
+
+void KPQResultSet::Initialize(KPGResult& result, bool setupColumns)
+{
+    m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "Initialize");
+    m_result = result;
+    m_result.SetStatement(m_statement);
+    m_rowItr = -1;
+    m_previousChunkRows = 0;
+    m_currentResultSetSize = m_result.GetNumberOfTuples();
+    if (setupColumns) {
+        SetupColumns(m_result);
+    }
+}
+
+void KPQResultSet::SetupColumns(const KPGDescribeResult& description)
+{
+    const int count = description.GetNumberOfFields();
+    m_columnTypeOids.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto metadata = std::make_unique<Kit::DSIColumnMetadata>();
+        metadata->m_autoUnique = description.IsFieldIdentity(i);
+        metadata->m_caseSensitive = false;
+        SetNameWithEncoding(metadata->m_name, description.GetFieldName(i), Kit::ENC_UTF8);
+        metadata->m_label = metadata->m_name;
+        SetNameWithEncoding(metadata->m_tableName, description.GetFieldTableName(i), Kit::ENC_UTF8);
+        SetNameWithEncoding(metadata->m_schemaName, description.GetFieldSchemaName(i), Kit::ENC_UTF8);
+        if (m_settings->m_threePartNaming) {
+            metadata->m_catalogName = Kit::WString(m_settings->m_database);
+        }
+        metadata->m_unnamed = false;
+        metadata->m_nullable = description.IsFieldNullable(i) ? Kit::DSI_NULLABLE : Kit::DSI_NO_NULLS;
+        metadata->m_searchable = Kit::DSI_SEARCHABLE;
+        metadata->m_updatable = Kit::DSI_READWRITE_UNKNOWN;
+
+        const uint64_t oid = description.GetFieldType(i);
+        m_columnTypeOids[static_cast<size_t>(i)] = oid;
+        const int32_t typeModifier = description.GetFieldTypeModifier(i);
+        const bool jetNumeric = m_settings->m_isJetClient && oid == JET_NUMERIC_OID;
+        int16_t sqlType = jetNumeric ? SQL_NUMERIC : KTypeUtilities::GetSqlTypeID(oid, m_settings->m_columnsAsChar);
+        if (sqlType == SQL_INTERVAL) {
+            sqlType = KTypeUtilities::GetConcreteIntervalSqlType(typeModifier);
+        }
+        if (m_log->GetLogLevel() == Kit::LOG_INFO) {
+            m_log->LogInfo("Kestova", "KPQResultSet", "SetupColumns", "column type is %d", sqlType);
+        }
+
+        std::unique_ptr<Kit::SqlTypeMetadata> type = Kit::SqlTypeMetadataFactory().CreateNewSqlTypeMetadata(sqlType);
+        if (jetNumeric) {
+            type->SetPrecision(JET_NUMERIC_PRECISION);
+            type->SetScale(0);
+        } else {
+            KTypeUtilities::SetMetadata(*type, typeModifier);
+        }
+        m_columns.AddColumn(std::make_unique<Kit::DSIResultSetColumn>(std::move(type), std::move(metadata)));
+    }
+}
+
+void KPQResultSet::SetNameWithEncoding(Kit::WString& target, const char* text, Kit::EncodingType encoding)
+{
+    target = text == nullptr ? Kit::WString("") : Kit::WString(text, std::char_traits<char>::length(text), encoding);
+}
+
+bool KPQResultSet::RetrieveData(uint16_t column, Kit::SqlData* data, int64_t offset, int64_t maxSize)
+{
+    if (m_log->GetLogLevel() == Kit::LOG_TRACE) {
+        m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "GetData");
+    }
+    if (m_result.IsCellNull(m_rowItr, column)) {
+        data->SetNull(true);
+        return false;
+    }
+    // The caller may hand the same value for every row.
+    data->SetNull(false);
+    return KTypeUtilities::Convert(m_result.GetCellValue(m_rowItr, column),
+                                   static_cast<uint64_t>(m_result.GetCellLength(m_rowItr, column)), data,
+                                   m_columnTypeOids[column], offset, maxSize, m_settings->m_noOutputStringConversion);
+}
+
+bool KPQResultSet::HasRowCount()
+{
+    m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "HasRowCount");
+    return m_result.GetResultStatus() != PGRES_PARTIAL_RESULT;
+}
+
+uint64_t KPQResultSet::GetRowCount()
+{
+    m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "GetRowCount");
+    return static_cast<uint64_t>(m_previousChunkRows + m_currentResultSetSize);
+}
+
+Kit::IColumns* KPQResultSet::GetSelectColumns()
+{
+    m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "GetSelectColumns");
+    return &m_columns;
+}
+
+bool KPQResultSet::Move(Kit::DSIDirection, int64_t) { return DoMoveToNext(); }
+
+void KPQResultSet::DoCloseCursor()
+{
+    m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "DoCloseCursor");
+    if (m_result.GetResultStatus() == PGRES_PARTIAL_RESULT) {
+        if (m_nextResult != nullptr) {
+            // Later statements of the text follow: read the rest so their results are ready.
+            while (DoMoveToNext()) {
+            }
+        } else {
+            m_settings->m_pgConnection.Cancel();
+        }
+    }
+    m_result = KPGResult(nullptr, nullptr);
+}
+
+bool KPQResultSet::MoveToNextRow() { return false; }
+
+} // namespace Kestova

@@ -1,0 +1,40 @@
+#pragma once
+// One parameter as the application bound it (its APD and IPD records), and the shape of the
+// parameter array, both read once when an execution starts.
+
+#include "OdbcHeaders.h"
+
+namespace Kit {
+
+struct BoundParameter {
+  // From the APD record.
+  SQLSMALLINT cType = SQL_C_DEFAULT;
+  SQLPOINTER data = nullptr;
+  // Bytes of one element of a character or binary buffer (the column-wise stride).
+  SQLLEN bufferLength = 0;
+  SQLLEN* octetLength = nullptr;
+  SQLLEN* indicator = nullptr;
+  // From the IPD record.
+  SQLSMALLINT sqlType = SQL_VARCHAR;
+  SQLULEN columnSize = 0;
+  SQLSMALLINT decimalDigits = 0;
+  SQLSMALLINT ioType = SQL_PARAM_INPUT;
+};
+
+struct ParameterArrayShape {
+  SQLULEN size = 1;
+  // SQL_PARAM_BIND_BY_COLUMN, or the bytes of one row of a row-wise binding.
+  SQLULEN bindType = SQL_PARAM_BIND_BY_COLUMN;
+  SQLLEN* bindOffset = nullptr;
+  SQLUSMALLINT* operations = nullptr;
+  SQLUSMALLINT* statuses = nullptr;
+  SQLULEN* processed = nullptr;
+
+  bool Ignores(SQLULEN row) const { return operations != nullptr && operations[row] == SQL_PARAM_IGNORE; }
+};
+
+// Where row `row` of a bound buffer lives: the bind offset added, then a row-wise row size or
+// the column-wise element size. Null stays null.
+void* ElementAddress(void* base, const ParameterArrayShape& shape, SQLULEN row, SQLULEN elementSize);
+
+}  // namespace Kit

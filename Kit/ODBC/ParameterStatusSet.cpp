@@ -1,0 +1,63 @@
+#include "ParameterStatusSet.h"
+
+#include "OdbcError.h"
+
+namespace Kit {
+namespace {
+
+SQLUSMALLINT OdbcStatus(DSIParamSetStatus status) {
+  switch (status) {
+    case DSI_PARAM_SET_SUCCESS:
+      return SQL_PARAM_SUCCESS;
+    case DSI_PARAM_SET_SUCCESS_WITH_INFO:
+      return SQL_PARAM_SUCCESS_WITH_INFO;
+    default:
+      return SQL_PARAM_ERROR;
+  }
+}
+
+}  // namespace
+
+ParameterStatusSet::ParameterStatusSet(const ParameterArrayShape& shape)
+    : m_shape(shape), m_rowFailed(shape.size, false) {
+  if (m_shape.statuses != nullptr)
+    for (SQLULEN row = 0; row < m_shape.size; ++row) m_shape.statuses[row] = SQL_PARAM_UNUSED;
+  if (m_shape.processed != nullptr) *m_shape.processed = 0;
+}
+
+std::uint64_t ParameterStatusSet::Deliver(SQLULEN row) {
+  m_rows.push_back(row);
+  CountProcessed();
+  return m_rows.size();
+}
+
+void ParameterStatusSet::Fail(SQLULEN row) {
+  CountProcessed();
+  Write(row, SQL_PARAM_ERROR);
+}
+
+void ParameterStatusSet::SetStatus(std::uint64_t setNumber, DSIParamSetStatus status) {
+  if (setNumber == 0 || setNumber > m_rows.size())
+    ThrowOdbcError(DIAG_GENERAL_ERROR, "Status of a parameter set that was not executed");
+  Write(RowOf(setNumber), OdbcStatus(status));
+}
+
+SQLRETURN ParameterStatusSet::Outcome(SQLRETURN executed) const {
+  return executed == SQL_SUCCESS && m_failed > 0 ? SQL_SUCCESS_WITH_INFO : executed;
+}
+
+void ParameterStatusSet::Write(SQLULEN row, SQLUSMALLINT status) {
+  const bool failed = status == SQL_PARAM_ERROR;
+  if (failed != m_rowFailed[row]) {
+    m_rowFailed[row] = failed;
+    failed ? ++m_failed : --m_failed;
+  }
+  if (m_shape.statuses != nullptr) m_shape.statuses[row] = status;
+}
+
+void ParameterStatusSet::CountProcessed() {
+  ++m_processed;
+  if (m_shape.processed != nullptr) *m_shape.processed = m_processed;
+}
+
+}  // namespace Kit

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "IParameterManager.h"
+#include "IParameterSetIter.h"
+#include "IParameterSetStatusSet.h"
+#include "IWarningListener.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace KitMock {
+
+// The parameter side of the mock's executor. A statement's parameters are its '?' marks, each
+// described as VARCHAR(255), nullable; "FAIL SET n" in the text makes set n fail. Every value
+// that reaches the driver is recorded as "<SQL type>:<value as text>" ("NULL" for NULL), the
+// pieces put at execution joined, so tests see exactly what the kit delivered.
+class MockParameterCheck {
+public:
+    explicit MockParameterCheck(const std::string& query);
+
+    std::uint16_t GetNumParams() const { return m_numParams; }
+    void PopulateParameters(Kit::IParameterManager* manager) const;
+    void PushParamData(std::uint64_t setNumber, Kit::IParameterSource* source);
+
+    // Walks the input sets, records each one and sets its status; the failing set gets the
+    // error status and a 01000 warning "Set <n> failed" with its number as row.
+    void Execute(Kit::IWarningListener* listener, Kit::IParameterSetIter* inputs,
+                 Kit::IParameterSetStatusSet* statuses);
+
+    // The values of each set of the last execution that did not fail, in set order.
+    const std::vector<std::vector<std::string>>& Sets() const { return m_sets; }
+
+private:
+    std::uint16_t m_numParams = 0;
+    std::uint64_t m_failingSet = 0;
+    std::map<std::pair<std::uint64_t, std::uint16_t>, std::string> m_pushed;
+    std::vector<std::vector<std::string>> m_sets;
+};
+
+} // namespace KitMock

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DSIConnection.h"
-#include "DSILog.h"
+#include "KLog.h"
 #include "KSettings.h"
 
 #include <atomic>
@@ -91,12 +91,14 @@ private:
     void SetConnectionEstablishedValues(const std::string& host, const std::string& user);
     void ApplyPendingProperties();
 
+    // Ends the connection's open batch-insert stream, if any.
+    void FinishOpenStream();
     // Closes the session: an open COPY LOCAL stream first, then the channel and the client connection.
     void CloseSession();
     void EndTransaction(const char* sql, const Kit::WString& messageKey);
     bool HasSession() const;
 
-    std::unique_ptr<Kit::DSILog> m_log;
+    std::unique_ptr<KLog> m_log;
     KSettings m_settings;
     std::string m_dbmsVersion;
     std::vector<Kit::WString> m_userAliases;

@@ -3,6 +3,8 @@
 #include "DSIConnPropertyKey.h"
 #include "ErrorException.h"
 #include "KConstants.h"
+#include "KQueryExecutor.h"
+#include "KStatement.h"
 #include "KText.h"
 
 #include <memory>
@@ -80,6 +82,7 @@ Kit::AttributeData* KConnection::GetProperty(int32_t key)
 
 void KConnection::ExecuteSimpleQuery(const std::string& sql, const Kit::WString& messageKey)
 {
+    FinishOpenStream();
     KPGConnection& connection = m_settings.m_pgConnection;
     const KPGResult result = connection.Execute(sql);
     if (result.GetResultStatus() > PGRES_TUPLES_OK) {
@@ -129,8 +132,17 @@ void KConnection::Disconnect()
     m_settings.m_pgConnection.PostAndClearNotices(GetWarningListener());
 }
 
+void KConnection::FinishOpenStream()
+{
+    // Its final result is of no use here and goes with the returned holder.
+    if (m_settings.m_streamingExecutor != nullptr) {
+        m_settings.m_streamingExecutor->FinishStreamingExecution();
+    }
+}
+
 void KConnection::CloseSession()
 {
+    FinishOpenStream();
     m_settings.m_pgConnection.Close();
 }
 
@@ -138,7 +150,7 @@ Kit::ILogger* KConnection::GetLog()
 {
     if (!m_log) {
         const uint32_t number = ++s_counter;
-        m_log = std::make_unique<Kit::DSILog>("kestova_odbc_conn_" + std::to_string(number) + ".log");
+        m_log = std::make_unique<KLog>("kestova_odbc_conn_" + std::to_string(number) + ".log");
     }
     return m_log.get();
 }
@@ -159,8 +171,7 @@ bool KConnection::PromptDialog(Kit::DSIConnSettingResponseMap&, Kit::DSIConnSett
 Kit::IStatement* KConnection::CreateStatement()
 {
     GetLog()->LogFunctionEntrance("Kestova", "KConnection", "CreateStatement");
-    throw Kit::ErrorException(false, Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, 0,
-                              Kit::WString("Statements are not available in this build yet"));
+    return new KStatement(this);
 }
 
 } // namespace Kestova

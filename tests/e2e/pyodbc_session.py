@@ -37,6 +37,25 @@ if os.environ["E2E_HAVE_SERVER"] == "1":
             expect(cnxn.getinfo(SQL_ASYNC_MODE), 0, f"{target}: SQL_ASYNC_MODE")
             expect(cnxn.getinfo(SQL_ODBC_INTERFACE_CONFORMANCE), SQL_OIC_LEVEL1,
                    f"{target}: SQL_ODBC_INTERFACE_CONFORMANCE")
+    with pyodbc.connect("DSN=KestovaDSN", timeout=20, autocommit=True) as cnxn:
+        expect(cnxn.getinfo(pyodbc.SQL_DBMS_NAME), "Kestova Database", "SQL_DBMS_NAME")
+        version = cnxn.getinfo(pyodbc.SQL_DBMS_VER)
+        expect(len(version) == 10 and version[2] == "." and version[5] == ".", True,
+               f"SQL_DBMS_VER in the form 09.00.0001 ({version!r})")
+        expect(cnxn.getinfo(pyodbc.SQL_IDENTIFIER_QUOTE_CHAR), '"', "SQL_IDENTIFIER_QUOTE_CHAR")
+        cursor = cnxn.cursor()
+        cursor.execute("CREATE TABLE e2e_autocommit (id INTEGER)")
+        cnxn.autocommit = False
+        cursor.execute("INSERT INTO e2e_autocommit VALUES (1)")
+        cnxn.rollback()
+        cursor.execute("INSERT INTO e2e_autocommit VALUES (2)")
+        cnxn.commit()
+        cnxn.autocommit = True
+        expect([row[0] for row in cursor.execute("SELECT id FROM e2e_autocommit")], [2],
+               "rows after a rollback and a commit")
+        expect([row.column_name for row in cursor.columns(table="e2e_autocommit")], ["id"],
+               "SQLColumns of the new table")
+        cursor.execute("DROP TABLE e2e_autocommit")
     print("pyodbc: ok, connected by data source and without one")
 else:
     print("pyodbc: ok (no test server: connections not tried)")

@@ -51,6 +51,7 @@ SQLRETURN ExecuteStatement(StmtHandle& stmt) {
     stmt.state = StmtState::NeedData;
     return rc;
   }
+  if (rc == SQL_ERROR) return rc;  // no parameter set reached the driver: no result to enter
   EnterCurrentResult(stmt);
   return rc;
 }

@@ -1,44 +1,33 @@
 #include "ExecutionParameters.h"
 
-#include "OdbcError.h"
+#include "DSIDriverSingleton.h"
+#include "ParameterDescriptors.h"
 
 namespace Kit {
-namespace {
 
-// The one parameter set of a statement without parameters.
-class EmptyParameterSets : public IParameterSetIter, private IParameterSet {
- public:
-  explicit EmptyParameterSets(std::uint64_t count) : m_count(count) {}
-
-  bool Next() override { return m_index < m_count ? ++m_index, true : false; }
-  IParameterSet* GetParameterSet() override { return this; }
-  std::uint64_t GetParameterSetIndex() override { return m_index; }
-  std::uint64_t GetParameterSetCount() override { return m_count; }
-
- private:
-  void GetParamSources(std::vector<IParameterSource*>& sources) override { sources.clear(); }
-
-  std::uint64_t m_count;
-  std::uint64_t m_index = 0;
-};
-
-class IgnoredStatuses : public IParameterSetStatusSet {
- public:
-  void SetStatus(std::uint64_t, DSIParamSetStatus) override {}
-};
-
-}  // namespace
-
-void DescribeParameters(StmtHandle&) {}
+void DescribeParameters(StmtHandle& stmt) {
+  stmt.paramExecution.reset();
+  stmt.parameters = std::make_unique<ParameterManager>();
+  stmt.Executor()->PopulateParameters(stmt.parameters.get());
+}
 
 SQLRETURN RunWithParameters(StmtHandle& stmt) {
-  IQueryExecutor& executor = *stmt.Executor();
-  if (executor.GetNumParams() > 0) ThrowOdbcError(DIAG_WRONG_NUM_PARAMS, "Wrong number of parameters");
-  EmptyParameterSets input(1);
-  EmptyParameterSets output(0);
-  IgnoredStatuses statuses;
-  executor.Execute(&stmt.Listener(), &input, &output, &statuses);
-  return SQL_SUCCESS;
+  const Descriptor& apd = stmt.Apd();
+  const Descriptor& ipd = stmt.Ipd();
+  stmt.paramExecution.reset();
+  stmt.paramExecution = std::make_unique<ParameterExecution>(
+      *stmt.parameters, ReadBindings(apd, ipd, stmt.parameters->Count()), ReadArrayShape(apd, ipd),
+      *DSIDriverSingleton::GetUtilityFactory(), &stmt.Listener(), stmt.Diag());
+  try {
+    SQLRETURN rc = stmt.paramExecution->Start();
+    if (rc == SQL_NEED_DATA) return rc;
+    if (rc == SQL_SUCCESS) rc = stmt.paramExecution->Execute(*stmt.Executor(), &stmt.Listener());
+    stmt.paramExecution.reset();
+    return rc;
+  } catch (...) {
+    stmt.paramExecution.reset();
+    throw;
+  }
 }
 
 }  // namespace Kit

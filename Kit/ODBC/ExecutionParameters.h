@@ -10,7 +10,8 @@ void DescribeParameters(StmtHandle& stmt);
 
 // Runs the statement's executor over the input parameter sets built from the statement's APD
 // and IPD: SQL_SUCCESS or SQL_SUCCESS_WITH_INFO once it ran, SQL_NEED_DATA when values are due
-// at execution first. Throws what the executor throws.
+// at execution first, SQL_ERROR when no set could be sent (the diagnostics say why). Throws
+// what the executor throws.
 SQLRETURN RunWithParameters(StmtHandle& stmt);
 
 }  // namespace Kit

@@ -17,6 +17,8 @@
 #include "IResult.h"
 #include "IStatement.h"
 #include "OdbcHeaders.h"
+#include "ParameterExecution.h"
+#include "ParameterManager.h"
 
 namespace Kit {
 
@@ -135,6 +137,10 @@ class StmtHandle : public Handle {
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
   bool prepared = false;
+  // The prepared text's parameters, and the execution that binds them while it runs; both go
+  // after the executor (declared below), which may still reach them as it goes.
+  std::unique_ptr<ParameterManager> parameters;
+  std::unique_ptr<ParameterExecution> paramExecution;
 
  private:
   ConnHandle& m_conn;

@@ -1,5 +1,5 @@
-// The parameter and cursor-name entry points, and SQLCloseCursor. Until the parameters' data
-// side comes, their calls run the kit's state checks and answer HYC00.
+// The data-at-execution and cursor-name entry points, and SQLCloseCursor. Until data at
+// execution comes, its calls run the kit's state checks and answer HYC00.
 
 #include "ApiCall.h"
 #include "OdbcError.h"
@@ -23,18 +23,6 @@ SQLRETURN CursorNameCall(SQLHSTMT handle) {
 }
 
 }  // namespace
-
-KIT_ODBC_EXPORT SQLRETURN SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT*) {
-  return DataSideCall(hstmt, StmtFunction::BindOrDescribeParam);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) {
-  return DataSideCall(hstmt, StmtFunction::BindOrDescribeParam);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT, SQLSMALLINT*, SQLULEN*, SQLSMALLINT*, SQLSMALLINT*) {
-  return DataSideCall(hstmt, StmtFunction::BindOrDescribeParam);
-}
 
 KIT_ODBC_EXPORT SQLRETURN SQLParamData(SQLHSTMT StatementHandle, SQLPOINTER*) {
   return DataSideCall(StatementHandle, StmtFunction::ParamData);

@@ -1,6 +1,8 @@
 #include "MockParameterCheck.h"
 
+#include "DSISimpleRowCountResult.h"
 #include "ErrorException.h"
+#include "MockResultSet.h"
 #include "SqlCData.h"
 #include "SqlConverterFactory.h"
 
@@ -40,7 +42,8 @@ std::string Tagged(Kit::IParameterSource& source, const std::string& text)
 } // namespace
 
 MockParameterCheck::MockParameterCheck(const std::string& query)
-    : m_numParams(static_cast<std::uint16_t>(std::count(query.begin(), query.end(), '?')))
+    : m_numParams(static_cast<std::uint16_t>(std::count(query.begin(), query.end(), '?'))),
+      m_echoes(query.rfind("SELECT", 0) == 0)
 {
     const std::size_t fail = query.find("FAIL SET ");
     if (fail != std::string::npos) {
@@ -96,6 +99,21 @@ void MockParameterCheck::Execute(Kit::IWarningListener* listener, Kit::IParamete
         statuses->SetStatus(set, Kit::DSI_PARAM_SET_SUCCESS);
     }
     m_pushed.clear();
+}
+
+std::unique_ptr<Kit::IResult> MockParameterCheck::MakeResult() const
+{
+    if (!m_echoes) {
+        return std::make_unique<Kit::DSISimpleRowCountResult>(m_sets.size());
+    }
+    std::vector<MockColumn> columns;
+    for (std::uint16_t number = 1; number <= m_numParams; ++number) {
+        columns.push_back({"value", SQL_LONGVARCHAR, 1 << 20});
+    }
+    return std::make_unique<MockResultSet>(columns, m_sets.size(),
+                                           [sets = m_sets](std::size_t row, std::uint16_t column) {
+                                               return std::optional<std::string>(sets[row][column]);
+                                           });
 }
 
 } // namespace KitMock

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "IParameterManager.h"
+#include "IResult.h"
 #include "IParameterSetIter.h"
 #include "IParameterSetStatusSet.h"
 #include "IWarningListener.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +35,13 @@ public:
     // The values of each set of the last execution that did not fail, in set order.
     const std::vector<std::vector<std::string>>& Sets() const { return m_sets; }
 
+    // The result of the last execution: for a "SELECT", a result set with a row of the values
+    // of each set that went through (none before the first execution); otherwise their count.
+    std::unique_ptr<Kit::IResult> MakeResult() const;
+
 private:
     std::uint16_t m_numParams = 0;
+    bool m_echoes = false;
     std::uint64_t m_failingSet = 0;
     std::map<std::pair<std::uint64_t, std::uint16_t>, std::string> m_pushed;
     std::vector<std::vector<std::string>> m_sets;

@@ -1,0 +1,258 @@
+// Parameters through a real driver manager. The mock driver's executor records what arrived:
+// "SELECT ?, ..." answers one row per executed set, each value as "<SQL type>:<text>";
+// "INSERT ..." counts the sets that went through; "FAIL SET n" fails set n in the driver.
+// Built with unixODBC and with iODBC (the odbc.ini files come from DriverManager_test.cpp's
+// environment).
+
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rowset = std::vector<std::vector<std::string>>;
+
+struct Record {
+    std::string state;
+    SQLLEN row = 0;
+};
+
+class Parameters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)));
+        ASSERT_TRUE(SQL_SUCCEEDED(
+            SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc)));
+        std::string dsn = "DSN=MockDSN";
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
+                                                   nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt)));
+    }
+
+    void TearDown() override
+    {
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+
+    SQLRETURN Prepare(std::string text) { return SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS); }
+
+    SQLRETURN ExecDirect(std::string text)
+    {
+        return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    }
+
+    void SetAttr(SQLINTEGER attribute, SQLPOINTER value)
+    {
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, attribute, value, 0));
+    }
+
+    std::vector<Record> Records()
+    {
+        std::vector<Record> records;
+        for (SQLSMALLINT i = 1;; ++i) {
+            SQLCHAR state[6] = {};
+            SQLINTEGER native = 0;
+            SQLSMALLINT length = 0;
+            if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, i, state, &native, nullptr, 0, &length)))
+                return records;
+            Record record{reinterpret_cast<char*>(state)};
+            SQLGetDiagField(SQL_HANDLE_STMT, stmt, i, SQL_DIAG_ROW_NUMBER, &record.row, 0, nullptr);
+            records.push_back(record);
+        }
+    }
+
+    std::string State() { return Records().empty() ? "" : Records()[0].state; }
+
+    // The rows of the current result set, each cell as text.
+    Rowset Rows()
+    {
+        Rowset rows;
+        SQLSMALLINT columns = 0;
+        EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &columns));
+        while (SQLFetch(stmt) == SQL_SUCCESS) {
+            std::vector<std::string> row;
+            for (SQLUSMALLINT column = 1; column <= columns; ++column) {
+                char text[256] = {};
+                SQLLEN length = 0;
+                EXPECT_EQ(SQL_SUCCESS, SQLGetData(stmt, column, SQL_C_CHAR, text, sizeof(text), &length));
+                row.push_back(text);
+            }
+            rows.push_back(row);
+        }
+        SQLCloseCursor(stmt);
+        return rows;
+    }
+
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+
+private:
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+};
+
+TEST_F(Parameters, ArrayWithAFailingSetReportsEverySet)
+{
+    // the third row does not convert, the driver fails its second set
+    ASSERT_EQ(SQL_SUCCESS, Prepare("INSERT ?, ? FAIL SET 2"));
+    SQLUSMALLINT statuses[4] = {};
+    SQLULEN processed = 0;
+    SetAttr(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(4));
+    SetAttr(SQL_ATTR_PARAM_STATUS_PTR, statuses);
+    SetAttr(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed);
+    SQLINTEGER ids[4] = {1, 2, 3, 4};
+    char amounts[4][8] = {"10", "20", "x", "40"};
+    SQLLEN amountLengths[4] = {SQL_NTS, SQL_NTS, SQL_NTS, SQL_NTS};
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, ids, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 0, 0, amounts, 8, amountLengths));
+
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLExecute(stmt));
+    EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_ERROR, SQL_PARAM_SUCCESS}),
+              std::vector<SQLUSMALLINT>(statuses, statuses + 4));
+    EXPECT_EQ(4u, processed);
+    std::vector<std::string> states;
+    for (const Record& record : Records()) {
+        states.push_back(record.state + "@" + std::to_string(record.row));
+    }
+    EXPECT_EQ((std::vector<std::string>{"22018@3", "01000@2"}), states);
+    SQLLEN rows = 0;
+    EXPECT_EQ(SQL_SUCCESS, SQLRowCount(stmt, &rows));
+    EXPECT_EQ(2, rows);
+}
+
+struct Item {
+    SQLINTEGER id;
+    SQLLEN idLength;
+    char name[8];
+    SQLLEN nameLength;
+};
+
+TEST_F(Parameters, RowWiseArrayWithOffsetAndAnIgnoredRow)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?"));
+    Item items[4] = {{0, 0, "skipped", SQL_NTS}, {1, 0, "one", SQL_NTS}, {2, 0, "two", SQL_NTS}, {3, 0, "three", 5}};
+    SQLLEN offset = sizeof(Item);
+    SQLUSMALLINT operations[3] = {SQL_PARAM_PROCEED, SQL_PARAM_IGNORE, SQL_PARAM_PROCEED};
+    SQLUSMALLINT statuses[3] = {};
+    SQLULEN processed = 0;
+    SetAttr(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3));
+    SetAttr(SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(sizeof(Item)));
+    SetAttr(SQL_ATTR_PARAM_BIND_OFFSET_PTR, &offset);
+    SetAttr(SQL_ATTR_PARAM_OPERATION_PTR, operations);
+    SetAttr(SQL_ATTR_PARAM_STATUS_PTR, statuses);
+    SetAttr(SQL_ATTR_PARAMS_PROCESSED_PTR, &processed);
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &items[0].id,
+                                            0, &items[0].idLength));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 8, 0, items[0].name,
+                                            sizeof(items[0].name), &items[0].nameLength));
+
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
+    EXPECT_EQ((Rowset{{"4:1", "12:one"}, {"4:3", "12:three"}}), Rows());
+    EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_UNUSED, SQL_PARAM_SUCCESS}),
+              std::vector<SQLUSMALLINT>(statuses, statuses + 3));
+    EXPECT_EQ(2u, processed);
+}
+
+TEST_F(Parameters, ValuesOfSeveralTypesArriveAsBound)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?, ?, ?, ?"));
+    SQLINTEGER id = -42;
+    char name[] = "anna";
+    SQLLEN nameLength = SQL_NTS;
+    double ratio = 2.5;
+    SQL_DATE_STRUCT day{2024, 2, 3};
+    SQLLEN nullIndicator = SQL_NULL_DATA;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, name, 0, &nameLength));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &ratio, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &day, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 5, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &nullIndicator));
+
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
+    EXPECT_EQ((Rowset{{"4:-42", "12:anna", "8:2.5", "91:2024-02-03", "4:NULL"}}), Rows());
+    // the buffers are read again at each execution
+    id = 7;
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
+    EXPECT_EQ("4:7", Rows().at(0).at(0));
+}
+
+TEST_F(Parameters, TooFewBoundParametersIs07002)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?"));
+    SQLINTEGER id = 1;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr));
+    EXPECT_EQ(SQL_ERROR, SQLExecute(stmt));
+    EXPECT_EQ("07002", State());
+}
+
+TEST_F(Parameters, InputConversionStates)
+{
+    SQL_TIMESTAMP_STRUCT stamp{2024, 2, 3, 4, 5, 6, 0};
+    SQL_DATE_STRUCT date{2024, 2, 3};
+    SQLINTEGER big = 300;
+    char notNumber[] = "4x2";
+    char tooLong[] = "hello world";
+    const struct {
+        const char* what;
+        SQLSMALLINT cType;
+        SQLSMALLINT sqlType;
+        SQLULEN columnSize;
+        void* data;
+        const char* state;
+    } cases[] = {
+        {"text longer than the column", SQL_C_CHAR, SQL_VARCHAR, 5, tooLong, "22001"},
+        {"number out of range", SQL_C_SLONG, SQL_TINYINT, 0, &big, "22003"},
+        {"time dropped from a date", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_DATE, 10, &stamp, "22008"},
+        {"not a number", SQL_C_CHAR, SQL_INTEGER, 0, notNumber, "22018"},
+        {"no such conversion", SQL_C_TYPE_DATE, SQL_INTEGER, 0, &date, "07006"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SQLLEN length = c.cType == SQL_C_CHAR ? SQL_NTS : 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.cType, c.sqlType, c.columnSize, 0, c.data,
+                                                0, &length));
+        EXPECT_EQ(SQL_ERROR, ExecDirect("SELECT ?"));
+        EXPECT_EQ(c.state, State());
+    }
+    char fits[] = "hello";
+    SQLLEN length = SQL_NTS;
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 5, 0, fits, 0, &length));
+    ASSERT_EQ(SQL_SUCCESS, ExecDirect("SELECT ?"));
+    EXPECT_EQ((Rowset{{"12:hello"}}), Rows());
+}
+
+TEST_F(Parameters, NumberAndDescriptionOfParameters)
+{
+    SQLSMALLINT count = -1;
+    EXPECT_EQ(SQL_ERROR, SQLNumParams(stmt, &count)) << "nothing prepared";
+    EXPECT_EQ("HY010", State());
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?"));
+    ASSERT_EQ(SQL_SUCCESS, SQLNumParams(stmt, &count));
+    EXPECT_EQ(2, count);
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = -1;
+    SQLSMALLINT nullable = -1;
+    ASSERT_EQ(SQL_SUCCESS, SQLDescribeParam(stmt, 2, &type, &size, &digits, &nullable));
+    EXPECT_EQ(SQL_VARCHAR, type);
+    EXPECT_EQ(255u, size);
+    EXPECT_EQ(0, digits);
+    EXPECT_EQ(SQL_NULLABLE, nullable);
+    EXPECT_EQ(SQL_ERROR, SQLDescribeParam(stmt, 3, &type, &size, &digits, &nullable));
+    EXPECT_EQ("07009", State());
+}
+
+} // namespace

@@ -21,6 +21,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -267,6 +270,33 @@ public:
 
 private:
     std::unique_ptr<Kit::AttributeData> m_directBatchInsert;
+};
+
+inline std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The driver-wide settings file, in a private folder: logs off, nothing read from elsewhere.
+class DriverSettings {
+public:
+    DriverSettings()
+    {
+        char pattern[] = "/tmp/kestova-executor-test.XXXXXX";
+        m_path = mkdtemp(pattern);
+        std::ofstream(m_path + "/kestova.ini") << "[Driver]\nLogLevel=0\nLogPath=" << m_path << "\n";
+        setenv("KESTOVAINI", (m_path + "/kestova.ini").c_str(), 1);
+    }
+    ~DriverSettings()
+    {
+        unsetenv("KESTOVAINI");
+        std::remove((m_path + "/kestova.ini").c_str());
+        rmdir(m_path.c_str());
+    }
+
+private:
+    std::string m_path;
 };
 
 } // namespace ExecutorTest

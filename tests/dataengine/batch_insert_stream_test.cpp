@@ -27,33 +27,6 @@ using Kestova::KQueryExecutor;
 
 const char kRejected[] = "KExecutionError Row rejected by server; see server log for details";
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// The driver-wide settings file, in a private folder: logs off, nothing read from elsewhere.
-class DriverSettings {
-public:
-    DriverSettings()
-    {
-        char pattern[] = "/tmp/kestova-stream-test.XXXXXX";
-        m_path = mkdtemp(pattern);
-        std::ofstream(m_path + "/kestova.ini") << "[Driver]\nLogLevel=0\nLogPath=" << m_path << "\n";
-        setenv("KESTOVAINI", (m_path + "/kestova.ini").c_str(), 1);
-    }
-    ~DriverSettings()
-    {
-        unsetenv("KESTOVAINI");
-        std::remove((m_path + "/kestova.ini").c_str());
-        rmdir(m_path.c_str());
-    }
-
-private:
-    std::string m_path;
-};
-
 class BatchInsertStreamTest : public testing::Test {
 protected:
     void SetUp() override

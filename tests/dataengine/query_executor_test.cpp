@@ -25,33 +25,6 @@ using Kestova::KPGResult;
 using Kestova::KQueryExecutor;
 using Kestova::QueryKind;
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// The driver-wide settings file, in a private folder: logs off, nothing read from elsewhere.
-class DriverSettings {
-public:
-    DriverSettings()
-    {
-        char pattern[] = "/tmp/kestova-executor-test.XXXXXX";
-        m_path = mkdtemp(pattern);
-        std::ofstream(m_path + "/kestova.ini") << "[Driver]\nLogLevel=0\nLogPath=" << m_path << "\n";
-        setenv("KESTOVAINI", (m_path + "/kestova.ini").c_str(), 1);
-    }
-    ~DriverSettings()
-    {
-        unsetenv("KESTOVAINI");
-        std::remove((m_path + "/kestova.ini").c_str());
-        rmdir(m_path.c_str());
-    }
-
-private:
-    std::string m_path;
-};
-
 // A statement of a connection object whose session the test opens on the test server itself.
 class ExecutorFixture : public testing::Test {
 protected:

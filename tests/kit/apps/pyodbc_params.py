@@ -29,7 +29,7 @@ CASES = [
     ("non-ASCII str", "Z\u00fcrich \u20ac", "-9:Z\u00fcrich \u20ac"),
     ("bytes", b"\x00\x01\xab\xff", "-3:0001ABFF"),
     ("bool", True, "-7:1"),
-    ("negative decimal with scale", decimal.Decimal("-12.340"), "2:-12.34"),
+    ("negative decimal with scale", decimal.Decimal("-12.340"), "2:-12.340"),
     ("date", datetime.date(2024, 2, 29), "91:2024-02-29"),
     ("time", datetime.time(13, 14, 15), "92:13:14:15"),
     ("datetime with microseconds", datetime.datetime(2024, 2, 29, 13, 14, 15, 123456), "93:2024-02-29 13:14:15.123456"),

@@ -1,6 +1,6 @@
 """pyodbc (through unixODBC) sends parameters of each Python type to the mock, which echoes what
-arrived as "<SQL type>:<value as text>": one at a time, all in one statement, and as a parameter
-array with fast_executemany."""
+arrived as "<SQL type>:<value as text>": one at a time, all in one statement, long values at
+execution, and a parameter array with fast_executemany."""
 import datetime
 import decimal
 import sys
@@ -36,11 +36,29 @@ CASES = [
     ("None", None, "12:NULL"),
 ]
 
+# Values longer than the type info's column size go at execution, in pieces of that size (an
+# odd number of bytes, so UTF-16 pieces split characters).
+LONG_TEXT = "".join("a\u00e9\u20ac\U0001F600"[i % 4] for i in range(5000))
+LONG_BYTES = bytes(range(256)) * 40
+LONG_CASES = [
+    ("long str", LONG_TEXT, "-10:" + LONG_TEXT),
+    ("long bytes", LONG_BYTES, "-4:" + LONG_BYTES.hex().upper()),
+]
+
+
+def check_long_values(cursor):
+    for what, value, wanted in LONG_CASES:
+        expect(echo(cursor, value), [wanted], what)
+    expect(echo(cursor, 7, LONG_TEXT, None, LONG_BYTES),
+           ["4:7", "-10:" + LONG_TEXT, "12:NULL", "-4:" + LONG_BYTES.hex().upper()], "long values among others")
+
+
 with pyodbc.connect("DSN=MockDSN", autocommit=True) as cnxn:
     cursor = cnxn.cursor()
     for what, value, wanted in CASES:
         expect(echo(cursor, value), [wanted], what)
     expect(echo(cursor, *[value for _, value, _ in CASES]), [wanted for _, _, wanted in CASES], "all in one statement")
+    check_long_values(cursor)
 
     # pyodbc leaves rowcount at -1 after executemany, so the mock tells which sets went through.
     cursor.fast_executemany = True

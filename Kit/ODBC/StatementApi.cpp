@@ -1,5 +1,4 @@
-// The data-at-execution and cursor-name entry points, and SQLCloseCursor. Until data at
-// execution comes, its calls run the kit's state checks and answer HYC00.
+// The cursor-name entry points, and SQLCloseCursor.
 
 #include "ApiCall.h"
 #include "OdbcError.h"
@@ -9,13 +8,6 @@ using namespace Kit;
 
 namespace {
 
-SQLRETURN DataSideCall(SQLHSTMT handle, StmtFunction function) {
-  return ApiCall<StmtHandle>(handle, [&](StmtHandle& stmt) -> SQLRETURN {
-    CheckStatementState(stmt, function);
-    ThrowOdbcError(DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, "Optional feature not implemented");
-  });
-}
-
 SQLRETURN CursorNameCall(SQLHSTMT handle) {
   return ApiCall<StmtHandle>(handle, [](StmtHandle&) -> SQLRETURN {
     ThrowOdbcError(DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, "Optional feature not implemented");
@@ -23,14 +15,6 @@ SQLRETURN CursorNameCall(SQLHSTMT handle) {
 }
 
 }  // namespace
-
-KIT_ODBC_EXPORT SQLRETURN SQLParamData(SQLHSTMT StatementHandle, SQLPOINTER*) {
-  return DataSideCall(StatementHandle, StmtFunction::ParamData);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLPutData(SQLHSTMT StatementHandle, SQLPOINTER, SQLLEN) {
-  return DataSideCall(StatementHandle, StmtFunction::PutData);
-}
 
 KIT_ODBC_EXPORT SQLRETURN SQLCloseCursor(SQLHSTMT StatementHandle) {
   return ApiCall<StmtHandle>(StatementHandle, [](StmtHandle& stmt) {

@@ -8,7 +8,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -301,6 +303,96 @@ TEST_F(Parameters, NumberAndDescriptionOfParameters)
     EXPECT_EQ(SQL_NULLABLE, nullable);
     EXPECT_EQ(SQL_ERROR, SQLDescribeParam(stmt, 3, &type, &size, &digits, &nullable));
     EXPECT_EQ("07009", State());
+}
+
+
+// Data at execution: SQLExecute answers SQL_NEED_DATA, SQLParamData names each value due by
+// its token, SQLPutData sends it in pieces, and the last SQLParamData runs the statement.
+class DataAtExecution : public Parameters {
+protected:
+    SQLPOINTER NextToken()
+    {
+        SQLPOINTER token = nullptr;
+        EXPECT_EQ(SQL_NEED_DATA, SQLParamData(stmt, &token));
+        return token;
+    }
+
+    SQLRETURN Put(const char* text) { return SQLPutData(stmt, const_cast<char*>(text), SQL_NTS); }
+
+    SQLLEN m_atExecution = SQL_DATA_AT_EXEC;
+};
+
+TEST_F(DataAtExecution, ValuesArriveWholeFromTheirPieces)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?, ?"));
+    char textToken[] = "text";
+    SQLINTEGER bound = 5;
+    SQLINTEGER numberToken = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 1000, 0,
+                                            textToken, 0, &m_atExecution));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &bound, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &numberToken,
+                                            0, &m_atExecution));
+
+    ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt));
+    EXPECT_EQ(textToken, NextToken());
+    ASSERT_EQ(SQL_SUCCESS, SQLPutData(stmt, const_cast<char*>("abcXYZ"), 3));
+    ASSERT_EQ(SQL_SUCCESS, Put("def"));
+    ASSERT_EQ(SQL_SUCCESS, Put(""));
+    ASSERT_EQ(SQL_SUCCESS, Put("ghi"));
+    EXPECT_EQ(&numberToken, NextToken());
+    SQLINTEGER number = -9;
+    ASSERT_EQ(SQL_SUCCESS, SQLPutData(stmt, &number, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLParamData(stmt, nullptr));
+    EXPECT_EQ((Rowset{{"-1:abcdefghi", "4:5", "4:-9"}}), Rows());
+}
+
+TEST_F(DataAtExecution, ArrayAsksForEachRowsValueByItsAddress)
+{
+    char values[2][8] = {};
+    SQLLEN lengths[2] = {SQL_DATA_AT_EXEC, SQL_LEN_DATA_AT_EXEC(3)};
+    SetAttr(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(2));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 8, 0, values,
+                                            sizeof(values[0]), lengths));
+
+    ASSERT_EQ(SQL_NEED_DATA, ExecDirect("SELECT ?"));
+    EXPECT_EQ(values[0], NextToken());
+    ASSERT_EQ(SQL_SUCCESS, Put("one"));
+    EXPECT_EQ(values[1], NextToken());
+    ASSERT_EQ(SQL_SUCCESS, SQLPutData(stmt, nullptr, SQL_NULL_DATA));
+    ASSERT_EQ(SQL_SUCCESS, SQLParamData(stmt, nullptr));
+    EXPECT_EQ((Rowset{{"12:one"}, {"12:NULL"}}), Rows());
+}
+
+// A sequence that ends early (cancelled, or a value that does not convert) leaves the statement
+// prepared, and none of its pieces reach the next execution.
+TEST_F(DataAtExecution, EndedSequenceLeavesNothingBehind)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?"));
+    char token[] = "t";
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 0, 0, token, 0,
+                                            &m_atExecution));
+    const std::vector<std::pair<const char*, std::function<SQLRETURN()>>> endings = {
+        {"", [&] { return SQLCancel(stmt); }},
+        {"22018", [&] { return SQLParamData(stmt, nullptr); }},
+    };
+    for (const auto& [state, end] : endings) {
+        ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt));
+        EXPECT_EQ(SQL_ERROR, Put("1")) << "a piece before SQLParamData asks for one";
+        EXPECT_EQ("HY010", State());
+        NextToken();
+        ASSERT_EQ(SQL_SUCCESS, Put("stale"));
+        EXPECT_EQ(*state == '\0' ? SQL_SUCCESS : SQL_ERROR, end());
+        EXPECT_EQ(state, State());
+
+        ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt));
+        NextToken();
+        ASSERT_EQ(SQL_SUCCESS, Put("4"));
+        ASSERT_EQ(SQL_SUCCESS, Put("2"));
+        ASSERT_EQ(SQL_SUCCESS, SQLParamData(stmt, nullptr));
+        EXPECT_EQ((Rowset{{"4:42"}}), Rows());
+    }
 }
 
 } // namespace

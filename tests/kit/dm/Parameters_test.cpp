@@ -17,6 +17,14 @@ namespace {
 
 using Rowset = std::vector<std::vector<std::string>>;
 
+#if KIT_DM_IODBC
+using DmChar = char32_t;  // iODBC's SQLWCHAR is UCS-4
+#define DM_WIDE(text) U##text
+#else
+using DmChar = char16_t;  // unixODBC's is UTF-16
+#define DM_WIDE(text) u##text
+#endif
+
 struct Record {
     std::string state;
     SQLLEN row = 0;
@@ -62,8 +70,10 @@ protected:
         for (SQLSMALLINT i = 1;; ++i) {
             SQLCHAR state[6] = {};
             SQLINTEGER native = 0;
+            SQLCHAR message[256] = {};  // iODBC hands back the state only along with a message buffer
             SQLSMALLINT length = 0;
-            if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, i, state, &native, nullptr, 0, &length)))
+            if (!SQL_SUCCEEDED(
+                    SQLGetDiagRec(SQL_HANDLE_STMT, stmt, i, state, &native, message, sizeof(message), &length)))
                 return records;
             Record record{reinterpret_cast<char*>(state)};
             SQLGetDiagField(SQL_HANDLE_STMT, stmt, i, SQL_DIAG_ROW_NUMBER, &record.row, 0, nullptr);
@@ -72,6 +82,15 @@ protected:
     }
 
     std::string State() { return Records().empty() ? "" : Records()[0].state; }
+
+    // Each record as "<SQLSTATE>@<row number>".
+    std::vector<std::string> StatesAtRows()
+    {
+        std::vector<std::string> states;
+        for (const Record& record : Records())
+            states.push_back(record.state + "@" + std::to_string(record.row));
+        return states;
+    }
 
     // The rows of the current result set, each cell as text.
     Rowset Rows()
@@ -116,18 +135,35 @@ TEST_F(Parameters, ArrayWithAFailingSetReportsEverySet)
     ASSERT_EQ(SQL_SUCCESS,
               SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 0, 0, amounts, 8, amountLengths));
 
-    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLExecute(stmt));
+    // iODBC asks the driver for the result's columns right after executing: that call clears the
+    // warning's records, and its SQL_SUCCESS is what reaches the application
+    EXPECT_EQ(KIT_DM_IODBC ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO, SQLExecute(stmt));
     EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_ERROR, SQL_PARAM_SUCCESS}),
               std::vector<SQLUSMALLINT>(statuses, statuses + 4));
     EXPECT_EQ(4u, processed);
-    std::vector<std::string> states;
-    for (const Record& record : Records()) {
-        states.push_back(record.state + "@" + std::to_string(record.row));
-    }
-    EXPECT_EQ((std::vector<std::string>{"22018@3", "01000@2"}), states);
+    EXPECT_EQ(KIT_DM_IODBC ? std::vector<std::string>() : std::vector<std::string>({"22018@3", "01000@2"}),
+              StatesAtRows());
     SQLLEN rows = 0;
     EXPECT_EQ(SQL_SUCCESS, SQLRowCount(stmt, &rows));
     EXPECT_EQ(2, rows);
+}
+
+TEST_F(Parameters, ArrayWhoseSetsAllFailIsAnErrorWithARecordPerSet)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("INSERT ?"));
+    SQLUSMALLINT statuses[3] = {};
+    SetAttr(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3));
+    SetAttr(SQL_ATTR_PARAM_STATUS_PTR, statuses);
+    char amounts[3][4] = {"x", "1e", "-"};
+    SQLLEN lengths[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 0, 0, amounts, 4, lengths));
+
+    // no call follows a failed execution, so every driver manager keeps the records
+    EXPECT_EQ(SQL_ERROR, SQLExecute(stmt));
+    EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_ERROR, SQL_PARAM_ERROR, SQL_PARAM_ERROR}),
+              std::vector<SQLUSMALLINT>(statuses, statuses + 3));
+    EXPECT_EQ((std::vector<std::string>{"22018@1", "22018@2", "22018@3"}), StatesAtRows());
 }
 
 struct Item {
@@ -165,7 +201,7 @@ TEST_F(Parameters, RowWiseArrayWithOffsetAndAnIgnoredRow)
 
 TEST_F(Parameters, ValuesOfSeveralTypesArriveAsBound)
 {
-    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?, ?, ?, ?"));
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?, ?, ?, ?, ?, ?"));
     SQLINTEGER id = -42;
     char name[] = "anna";
     SQLLEN nameLength = SQL_NTS;
@@ -181,9 +217,20 @@ TEST_F(Parameters, ValuesOfSeveralTypesArriveAsBound)
               SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &day, 0, nullptr));
     ASSERT_EQ(SQL_SUCCESS,
               SQLBindParameter(stmt, 5, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &nullIndicator));
+    // wide text in the driver manager's unit, one character outside the BMP: terminated, and
+    // with a length in bytes that leaves out the last word
+    DmChar city[] = DM_WIDE("Z\u00FCrich\U0001F600 more");
+    SQLLEN cityNts = SQL_NTS;
+    SQLLEN cityBytes = (std::char_traits<DmChar>::length(city) - 5) * sizeof(DmChar);
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 6, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 20, 0, city, 0, &cityNts));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 7, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 20, 0, city, 0, &cityBytes));
 
     ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
-    EXPECT_EQ((Rowset{{"4:-42", "12:anna", "8:2.5", "91:2024-02-03", "4:NULL"}}), Rows());
+    EXPECT_EQ((Rowset{{"4:-42", "12:anna", "8:2.5", "91:2024-02-03", "4:NULL", "-9:Z\xC3\xBCrich\xF0\x9F\x98\x80 more",
+                       "-9:Z\xC3\xBCrich\xF0\x9F\x98\x80"}}),
+              Rows());
     // the buffers are read again at each execution
     id = 7;
     ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
@@ -240,7 +287,8 @@ TEST_F(Parameters, NumberAndDescriptionOfParameters)
 {
     SQLSMALLINT count = -1;
     EXPECT_EQ(SQL_ERROR, SQLNumParams(stmt, &count)) << "nothing prepared";
-    EXPECT_EQ("HY010", State());
+    // iODBC catches this itself and names it in ODBC 2 form, although ODBC 3 was declared
+    EXPECT_EQ(KIT_DM_IODBC ? "S1010" : "HY010", State());
     ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?"));
     ASSERT_EQ(SQL_SUCCESS, SQLNumParams(stmt, &count));
     EXPECT_EQ(2, count);

@@ -75,6 +75,10 @@ uint64_t FetchArrays(OdbcSession& session, const std::string& query, Measurement
     }
     measurement.Stop();
     session.Check(SQLCloseCursor(session.Statement()), "SQLCloseCursor");
+    // The arrays and the count go out of scope here.
+    session.Check(SQLFreeStmt(session.Statement(), SQL_UNBIND), "SQLFreeStmt(UNBIND)");
+    session.Check(SQLSetStmtAttr(session.Statement(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0),
+                  "SQLSetStmtAttr(ROWS_FETCHED_PTR)");
     return rows;
 }
 

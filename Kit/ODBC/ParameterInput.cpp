@@ -63,17 +63,17 @@ ParameterInput::ParameterInput(std::uint16_t number, const BoundParameter& bindi
   if (!m_converter) ThrowOdbcError(DIAG_RESTRICTED_DATA_TYPE_VIOLATION, "Restricted data type attribute violation");
 }
 
-// Read bytewise: a row packed by the application can put its lengths at any address.
 std::optional<SQLLEN> ParameterInput::LengthOf(SQLLEN* base, SQLULEN row) const {
   const void* address = ElementAddress(base, m_shape, row, sizeof(SQLLEN));
   if (address == nullptr) return std::nullopt;
-  SQLLEN length;
-  std::memcpy(&length, address, sizeof(length));
-  return length;
+  SQLLEN value = 0;
+  std::memcpy(&value, address, sizeof value);
+  return value;
 }
 
 bool ParameterInput::IsDataAtExecution(SQLULEN row) const {
-  if (LengthOf(m_binding.indicator, row) == SQL_NULL_DATA) return false;
+  const std::optional<SQLLEN> indicator = LengthOf(m_binding.indicator, row);
+  if (indicator && *indicator == SQL_NULL_DATA) return false;
   const std::optional<SQLLEN> length = LengthOf(m_binding.octetLength, row);
   return length && (*length == SQL_DATA_AT_EXEC || *length <= SQL_LEN_DATA_AT_EXEC_OFFSET);
 }
@@ -84,12 +84,12 @@ SQLPOINTER ParameterInput::Token(SQLULEN row) const {
 
 void ParameterInput::Load(SQLULEN row) {
   const std::optional<SQLLEN> indicator = LengthOf(m_binding.indicator, row);
-  if (indicator == SQL_NULL_DATA) {
+  if (indicator && *indicator == SQL_NULL_DATA) {
     m_value->SetNull(true);
     return;
   }
   // Defaults belong to procedure parameters, which this kit does not call.
-  if (indicator == SQL_DEFAULT_PARAM)
+  if (indicator && *indicator == SQL_DEFAULT_PARAM)
     ThrowForSet("07S01", "Invalid use of default parameter", row, m_number);
   void* data = Token(row);
   if (data == nullptr) ThrowForSet("HY009", "Invalid use of null pointer", row, m_number);

@@ -49,6 +49,8 @@ class ParameterInput {
   SqlData* Value() { return m_value.get(); }
 
  private:
+  // The row's length or indicator, nothing without a buffer. Read bytewise: applications pack
+  // row-wise sets with no padding, so the value may sit at any address.
   std::optional<SQLLEN> LengthOf(SQLLEN* base, SQLULEN row) const;
   void Convert(SQLULEN row);
   void CheckColumnSize(SQLULEN row, std::uint64_t units);

@@ -219,6 +219,20 @@ TEST(Buffers, GrowByDoublingAndKeepContents)
     EXPECT_EQ(p.conn->outputBufferSize, 32768);
 }
 
+TEST(Buffers, ConsumedBytesMakeRoomBeforeTheInputBufferGrows)
+{
+    PeerConn p;
+    const int size = p.conn->inputBufferSize;
+    receive(p.conn, std::string(size - 10, 'x') + "unconsumed");
+    p.conn->inputStart = p.conn->inputCursor = size - 10;
+
+    // room for a 100-byte message that starts at the cursor
+    ASSERT_EQ(pqCheckInBufferSpace(p.conn->inputCursor + 100, p.conn), 0);
+    EXPECT_EQ(p.conn->inputBufferSize, size);
+    EXPECT_EQ(std::string(p.conn->inputBuffer, p.conn->inputEnd), "unconsumed");
+    EXPECT_EQ(p.conn->inputStart + p.conn->inputCursor, 0);
+}
+
 TEST(Gets, MessageArrivingInPiecesIsParsedAgainFromItsStart)
 {
     PeerConn p;

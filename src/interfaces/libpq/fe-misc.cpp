@@ -398,6 +398,15 @@ int pqPutMsgEnd(pg_conn* conn)
 
 int pqCheckInBufferSpace(int bytesNeeded, pg_conn* conn)
 {
+    // Consumed bytes count as room: a message straddling the end of a full buffer moves to
+    // the front instead of doubling the buffer, so a long result does not grow it without bound.
+    if (bytesNeeded > conn->inputBufferSize && conn->inputStart > 0)
+    {
+        bytesNeeded -= conn->inputStart;
+        leftJustifyInput(conn);
+        if (bytesNeeded <= conn->inputBufferSize)
+            return 0;
+    }
     if (growBuffer(&conn->inputBuffer, &conn->inputBufferSize, bytesNeeded))
         return 0;
     printfPQExpBuffer(&conn->errorMessage, "cannot allocate memory for input buffer\n");

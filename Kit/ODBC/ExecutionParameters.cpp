@@ -1,9 +1,20 @@
 #include "ExecutionParameters.h"
 
 #include "DSIDriverSingleton.h"
+#include "Execution.h"
 #include "ParameterDescriptors.h"
+#include "ValueOut.h"
 
 namespace Kit {
+namespace {
+
+SQLRETURN Run(StmtHandle& stmt) {
+  const SQLRETURN rc = stmt.paramExecution->Execute(*stmt.Executor(), &stmt.Listener());
+  stmt.paramExecution.reset();
+  return rc;
+}
+
+}  // namespace
 
 void DescribeParameters(StmtHandle& stmt) {
   stmt.paramExecution.reset();
@@ -19,15 +30,49 @@ SQLRETURN RunWithParameters(StmtHandle& stmt) {
       *stmt.parameters, ReadBindings(apd, ipd, stmt.parameters->Count()), ReadArrayShape(apd, ipd),
       *DSIDriverSingleton::GetUtilityFactory(), &stmt.Listener(), stmt.Diag());
   try {
-    SQLRETURN rc = stmt.paramExecution->Start();
-    if (rc == SQL_NEED_DATA) return rc;
-    if (rc == SQL_SUCCESS) rc = stmt.paramExecution->Execute(*stmt.Executor(), &stmt.Listener());
+    const SQLRETURN started = stmt.paramExecution->Start();
+    if (started == SQL_NEED_DATA) return started;
+    if (started == SQL_SUCCESS) return Run(stmt);
     stmt.paramExecution.reset();
-    return rc;
+    return started;
   } catch (...) {
     stmt.paramExecution.reset();
     throw;
   }
+}
+
+SQLRETURN NextDataAtExecution(StmtHandle& stmt, SQLPOINTER* token) {
+  try {
+    DataAtExecution& data = *stmt.paramExecution->Data();
+    if (data.NextParameter()) {
+      StoreValue<SQLPOINTER>(token, data.Token());
+      stmt.state = StmtState::MustPut;
+      return SQL_NEED_DATA;
+    }
+    stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
+    const SQLRETURN rc = Run(stmt);
+    EnterCurrentResult(stmt);
+    return rc;
+  } catch (...) {
+    CancelDataAtExecution(stmt);
+    throw;
+  }
+}
+
+void PutData(StmtHandle& stmt, SQLPOINTER data, SQLLEN length) {
+  try {
+    stmt.paramExecution->Data()->Put(data, length);
+    stmt.state = StmtState::CanPut;
+  } catch (...) {
+    // a failed SQLPutData ends the execution, as driver managers expect
+    CancelDataAtExecution(stmt);
+    throw;
+  }
+}
+
+void CancelDataAtExecution(StmtHandle& stmt) {
+  stmt.paramExecution.reset();
+  stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
 }
 
 }  // namespace Kit

@@ -14,4 +14,14 @@ void DescribeParameters(StmtHandle& stmt);
 // what the executor throws.
 SQLRETURN RunWithParameters(StmtHandle& stmt);
 
+// SQLParamData: SQL_NEED_DATA with the token of the next value due or, once every value is in,
+// the execution's outcome. An error ends the data at execution.
+SQLRETURN NextDataAtExecution(StmtHandle& stmt, SQLPOINTER* token);
+
+// SQLPutData: one piece of the value asked for. An error ends the data at execution.
+void PutData(StmtHandle& stmt, SQLPOINTER data, SQLLEN length);
+
+// SQLCancel while values are due: the execution is dropped and nothing of it reaches the driver.
+void CancelDataAtExecution(StmtHandle& stmt);
+
 }  // namespace Kit

@@ -2,6 +2,7 @@
 
 #include "ApiCall.h"
 #include "DriverStartUp.h"
+#include "ExecutionParameters.h"
 #include "OdbcError.h"
 #include "StatementStates.h"
 
@@ -161,6 +162,7 @@ KIT_ODBC_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle
 KIT_ODBC_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option) {
   if (Option == SQL_DROP) return FreeStatement(StatementHandle);
   return ApiCall<StmtHandle>(StatementHandle, [&](StmtHandle& stmt) {
+    if (AwaitsData(stmt)) ThrowOdbcError(DIAG_FUNC_SEQUENCE_ERROR, "Function sequence error");
     switch (Option) {
       case SQL_CLOSE:
         CloseCursor(stmt);
@@ -178,12 +180,18 @@ KIT_ODBC_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Opt
   });
 }
 
-// Runs without the statement's lock: its purpose is to reach a statement that another
-// thread is executing.
+// Does not wait for the statement's lock: its purpose is to reach a statement that another
+// thread is executing. A statement still waiting for values due at execution is idle, so its
+// lock is free and the call ends that execution.
 KIT_ODBC_EXPORT SQLRETURN SQLCancel(SQLHSTMT StatementHandle) {
   auto* stmt = static_cast<StmtHandle*>(HandleRegistry::Find(StatementHandle, SQL_HANDLE_STMT));
   if (stmt == nullptr) return SQL_INVALID_HANDLE;
   try {
+    std::unique_lock<std::mutex> idle(stmt->Mutex(), std::try_to_lock);
+    if (idle.owns_lock() && AwaitsData(*stmt)) {
+      CancelDataAtExecution(*stmt);
+      return SQL_SUCCESS;
+    }
     stmt->Statement().OnCancel();
     return SQL_SUCCESS;
   } catch (...) {

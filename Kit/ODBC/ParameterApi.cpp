@@ -1,6 +1,8 @@
-// SQLBindParameter, SQLNumParams and SQLDescribeParam.
+// SQLBindParameter, SQLNumParams, SQLDescribeParam, and the data-at-execution calls
+// SQLParamData and SQLPutData.
 
 #include "ApiCall.h"
+#include "ExecutionParameters.h"
 #include "ParameterDescriptors.h"
 #include "OdbcError.h"
 #include "ParameterBinding.h"
@@ -87,6 +89,21 @@ KIT_ODBC_EXPORT SQLRETURN SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQ
     StoreValue<SQLULEN>(pcbParamDef, attributes.columnSize);
     StoreValue<SQLSMALLINT>(pibScale, attributes.decimalDigits);
     StoreValue<SQLSMALLINT>(pfNullable, described.nullable);
+    return SQL_SUCCESS;
+  });
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLParamData(SQLHSTMT hstmt, SQLPOINTER* prgbValue) {
+  return ApiCall<StmtHandle>(hstmt, [&](StmtHandle& stmt) {
+    CheckStatementState(stmt, StmtFunction::ParamData);
+    return NextDataAtExecution(stmt, prgbValue);
+  });
+}
+
+KIT_ODBC_EXPORT SQLRETURN SQLPutData(SQLHSTMT hstmt, SQLPOINTER rgbValue, SQLLEN cbValue) {
+  return ApiCall<StmtHandle>(hstmt, [&](StmtHandle& stmt) {
+    CheckStatementState(stmt, StmtFunction::PutData);
+    PutData(stmt, rgbValue, cbValue);
     return SQL_SUCCESS;
   });
 }

@@ -1,6 +1,5 @@
-// The data-at-execution and cursor-name entry points, and SQLCloseCursor. Until data at
-// execution comes, its calls run the kit's state checks and answer HYC00. Cursor names are
-// kept and answered; nothing acts on them.
+// The cursor-name entry points, and SQLCloseCursor. Cursor names are kept and answered;
+// nothing acts on them.
 
 #include "ApiCall.h"
 #include "ApiText.h"
@@ -12,13 +11,6 @@
 using namespace Kit;
 
 namespace {
-
-SQLRETURN DataSideCall(SQLHSTMT handle, StmtFunction function) {
-  return ApiCall<StmtHandle>(handle, [&](StmtHandle& stmt) -> SQLRETURN {
-    CheckStatementState(stmt, function);
-    ThrowOdbcError(DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, "Optional feature not implemented");
-  });
-}
 
 [[noreturn]] void InvalidCursorName() { ThrowOdbcError(DIAG_INVALID_CURSOR_NAME, "Invalid cursor name"); }
 
@@ -56,14 +48,6 @@ SQLRETURN GetCursorName(SQLHSTMT handle, void* name, SQLSMALLINT capacity, SQLSM
 }
 
 }  // namespace
-
-KIT_ODBC_EXPORT SQLRETURN SQLParamData(SQLHSTMT StatementHandle, SQLPOINTER*) {
-  return DataSideCall(StatementHandle, StmtFunction::ParamData);
-}
-
-KIT_ODBC_EXPORT SQLRETURN SQLPutData(SQLHSTMT StatementHandle, SQLPOINTER, SQLLEN) {
-  return DataSideCall(StatementHandle, StmtFunction::PutData);
-}
 
 KIT_ODBC_EXPORT SQLRETURN SQLCloseCursor(SQLHSTMT StatementHandle) {
   return ApiCall<StmtHandle>(StatementHandle, [](StmtHandle& stmt) {

@@ -64,6 +64,8 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
   }
 }
 
+bool AwaitsData(const StmtHandle& stmt) { return NeedsData(stmt.state); }
+
 void CloseCursor(StmtHandle& stmt) {
   stmt.Cursor().Close();
   if (HasCursor(stmt.state) || stmt.state == StmtState::Executed)

@@ -28,6 +28,9 @@ enum class StmtFunction {
 // 07005 no cursor) when the statement's state does not allow the function.
 void CheckStatementState(const StmtHandle& stmt, StmtFunction function);
 
+// Between an execution that answered SQL_NEED_DATA and its last value (states S8 to S10).
+bool AwaitsData(const StmtHandle& stmt);
+
 // SQLCloseCursor and SQLFreeStmt(SQL_CLOSE): the cursor and the pending results go, back to
 // the prepared or allocated state.
 void CloseCursor(StmtHandle& stmt);

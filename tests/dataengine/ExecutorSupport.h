@@ -4,10 +4,8 @@
 // is a real connection object.
 
 #include "AttributeData.h"
-#include "DSIDriver.h"
-#include "DSIEnvironment.h"
-#include "DSILog.h"
 #include "DSIStatement.h"
+#include "DriverStack.h"
 #include "ErrorException.h"
 #include "IParameterManager.h"
 #include "IParameterSetIter.h"
@@ -229,26 +227,6 @@ public:
     void SetStatus(uint64_t setNumber, Kit::DSIParamSetStatus status) override { byNumber[setNumber] = status; }
 
     std::map<uint64_t, Kit::DSIParamSetStatus> byNumber;
-};
-
-// A driver and environment of the kit's base classes: enough to build connections on.
-class TestDriver : public Kit::DSIDriver {
-public:
-    Kit::IEnvironment* CreateEnvironment() override { return nullptr; }
-    Kit::ILogger* GetDriverLog() override { return &m_log; }
-    Kit::UtilityFactory* CreateUtilityFactory() override { return nullptr; }
-
-private:
-    Kit::DSILog m_log{"kestova_driver.log"};
-};
-
-class TestEnvironment : public Kit::DSIEnvironment {
-public:
-    TestEnvironment() : Kit::DSIEnvironment(&m_driver) {}
-    Kit::IConnection* CreateConnection() override { return new Kestova::KConnection(this); }
-
-private:
-    TestDriver m_driver;
 };
 
 // A statement with a log the test reads and the DirectBatchInsert attribute it sets.

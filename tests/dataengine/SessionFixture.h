@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DSIStatement.h"
 #include "DriverStack.h"
 #include "KConnection.h"
 #include "KPQResultSet.h"
@@ -10,6 +11,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+// A statement of the kit's own, for the objects that only need one to hang on a connection.
+class TestStatement : public Kit::DSIStatement {
+public:
+    explicit TestStatement(Kit::IConnection* connection) : Kit::DSIStatement(connection, true) {}
+    Kit::IDataEngine* CreateDataEngine() override { return nullptr; }
+};
 
 // A connection with an open session on the test server (scripts/testserver-up) and a statement
 // on it; skipped without the server. The session is opened straight through the connection's
@@ -27,7 +35,7 @@ protected:
         if (Env("KESTOVA_TEST_PORT").empty() || Env("KESTOVA_TEST_PASSWORD").empty()) {
             GTEST_SKIP() << "no test server (eval \"$(scripts/testserver-up)\")";
         }
-        m_connection = std::make_unique<Kestova::KConnection>(&m_driverStack.environment);
+        m_connection = std::make_unique<Kestova::KConnection>(&m_environment);
         Wire().Setup(Env("KESTOVA_TEST_HOST"), Env("KESTOVA_TEST_PORT"), "kestova", "md5_user",
                      Env("KESTOVA_TEST_PASSWORD"));
         Wire().SetSSLMode("disable");
@@ -61,7 +69,7 @@ protected:
         return std::string(static_cast<const char*>(value->GetBuffer()), value->GetLength());
     }
 
-    DriverStack m_driverStack;
+    TestEnvironment m_environment;
     std::unique_ptr<Kestova::KConnection> m_connection;
     std::unique_ptr<Kit::IStatement> m_statement;
 };

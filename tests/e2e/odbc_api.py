@@ -1,6 +1,8 @@
 """The driver's connection through unixODBC's C API (ctypes): the unknown-key warning, failover,
-the session statements of attribute changes, transactions, information and custom attributes."""
+the session statements of attribute changes, transactions, information and custom attributes,
+and a value sent at execution in pieces."""
 import ctypes
+import hashlib
 import os
 import socket
 import sys
@@ -16,6 +18,12 @@ SQL_COMMIT, SQL_ROLLBACK = 0, 1
 SQL_DBMS_NAME, SQL_TXN_ISOLATION_OPTION = 17, 72
 SQL_NTS = -3
 SQL_C_CHAR = 1
+SQL_PARAM_INPUT, SQL_LONGVARCHAR, SQL_DATA_AT_EXEC, SQL_NEED_DATA = 1, -1, -2, 99
+odbc.SQLBindParameter.argtypes = [SQLHANDLE, ctypes.c_ushort, ctypes.c_short, ctypes.c_short, ctypes.c_short,
+                                  ctypes.c_size_t, ctypes.c_short, ctypes.c_void_p, ctypes.c_ssize_t,
+                                  ctypes.POINTER(ctypes.c_ssize_t)]
+odbc.SQLPutData.argtypes = [SQLHANDLE, ctypes.c_char_p, ctypes.c_ssize_t]
+odbc.SQLParamData.argtypes = [SQLHANDLE, ctypes.POINTER(ctypes.c_void_p)]
 
 
 def fail(what):
@@ -100,6 +108,24 @@ class Connection:
         odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt)
         return value
 
+    def execute_at_execution(self, sql, pieces):
+        """Runs sql with its one parameter sent at execution, piece by piece."""
+        stmt = SQLHANDLE()
+        odbc.SQLAllocHandle(SQL_HANDLE_STMT, self.dbc, ctypes.byref(stmt))
+        indicator = ctypes.c_ssize_t(SQL_DATA_AT_EXEC)
+        odbc.SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 0, 0, None, 0,
+                              ctypes.byref(indicator))
+        token = ctypes.c_void_p()
+        if odbc.SQLExecDirect(stmt, sql.encode(), SQL_NTS) != SQL_NEED_DATA or \
+                odbc.SQLParamData(stmt, ctypes.byref(token)) != SQL_NEED_DATA:
+            fail(f"{sql} asks for no value: {diagnostics(SQL_HANDLE_STMT, stmt)}")
+        for piece in pieces:
+            if odbc.SQLPutData(stmt, piece.encode(), len(piece)) != SQL_SUCCESS:
+                fail(f"SQLPutData: {diagnostics(SQL_HANDLE_STMT, stmt)}")
+        if odbc.SQLParamData(stmt, ctypes.byref(token)) not in (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO):
+            fail(f"{sql}: {diagnostics(SQL_HANDLE_STMT, stmt)}")
+        odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt)
+
     def close(self):
         odbc.SQLDisconnect(self.dbc)
         odbc.SQLFreeHandle(SQL_HANDLE_DBC, self.dbc)
@@ -171,6 +197,14 @@ conn.end(SQL_COMMIT)
 conn.end(SQL_ROLLBACK)
 if conn.scalar("select count(*) || ':' || max(n) from odbc_api_kept") != "1:2":
     fail("commit and rollback")
+
+# A long value sent at execution arrives whole.
+pieces = [letter * 10000 for letter in "abc"]
+conn.scalar("create temporary table odbc_api_long (t varchar(40000))")
+conn.execute_at_execution("insert into odbc_api_long values (?)", pieces)
+if conn.scalar("select length(t) || ':' || md5(t) from odbc_api_long") != \
+        f"30000:{hashlib.md5(''.join(pieces).encode()).hexdigest()}":
+    fail("value sent at execution")
 
 # Custom attributes: 12004 takes any non-zero value as 1; 12017 keeps the driver's own name.
 if conn.set_attr(12004, 5)[0] != SQL_SUCCESS or conn.get_attr(12004) != 1:

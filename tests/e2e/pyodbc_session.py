@@ -1,4 +1,6 @@
 """pyodbc (through unixODBC) with the Kestova driver, by data source and without one."""
+import datetime
+import decimal
 import os
 import sys
 
@@ -56,6 +58,15 @@ if os.environ["E2E_HAVE_SERVER"] == "1":
         expect([row.column_name for row in cursor.columns(table="e2e_autocommit")], ["id"],
                "SQLColumns of the new table")
         cursor.execute("DROP TABLE e2e_autocommit")
+
+        # Parameters of each type go into a row and come back as they were sent.
+        cursor.execute("CREATE TABLE e2e_params (i INTEGER, b BIGINT, f FLOAT, s VARCHAR(50), n NUMERIC(10,2), "
+                       "d DATE, t TIMESTAMP, o BOOLEAN, z INTEGER, l VARCHAR(20000))")
+        sent = (-7, 2**40, 1.5, "h\u00e9llo", decimal.Decimal("-12.34"), datetime.date(2024, 2, 29),
+                datetime.datetime(2024, 2, 29, 13, 14, 15, 123456), True, None, "x" * 15000)
+        cursor.execute("INSERT INTO e2e_params VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", *sent)
+        expect(tuple(cursor.execute("SELECT * FROM e2e_params").fetchone()), sent, "a row sent as parameters")
+        cursor.execute("DROP TABLE e2e_params")
     print("pyodbc: ok, connected by data source and without one")
 else:
     print("pyodbc: ok (no test server: connections not tried)")

@@ -8,12 +8,22 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Rowset = std::vector<std::vector<std::string>>;
+
+#if KIT_DM_IODBC
+using DmChar = char32_t;  // iODBC's SQLWCHAR is UCS-4
+#define DM_WIDE(text) U##text
+#else
+using DmChar = char16_t;  // unixODBC's is UTF-16
+#define DM_WIDE(text) u##text
+#endif
 
 struct Record {
     std::string state;
@@ -60,8 +70,10 @@ protected:
         for (SQLSMALLINT i = 1;; ++i) {
             SQLCHAR state[6] = {};
             SQLINTEGER native = 0;
+            SQLCHAR message[256] = {};  // iODBC hands back the state only along with a message buffer
             SQLSMALLINT length = 0;
-            if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, i, state, &native, nullptr, 0, &length)))
+            if (!SQL_SUCCEEDED(
+                    SQLGetDiagRec(SQL_HANDLE_STMT, stmt, i, state, &native, message, sizeof(message), &length)))
                 return records;
             Record record{reinterpret_cast<char*>(state)};
             SQLGetDiagField(SQL_HANDLE_STMT, stmt, i, SQL_DIAG_ROW_NUMBER, &record.row, 0, nullptr);
@@ -70,6 +82,15 @@ protected:
     }
 
     std::string State() { return Records().empty() ? "" : Records()[0].state; }
+
+    // Each record as "<SQLSTATE>@<row number>".
+    std::vector<std::string> StatesAtRows()
+    {
+        std::vector<std::string> states;
+        for (const Record& record : Records())
+            states.push_back(record.state + "@" + std::to_string(record.row));
+        return states;
+    }
 
     // The rows of the current result set, each cell as text.
     Rowset Rows()
@@ -114,18 +135,35 @@ TEST_F(Parameters, ArrayWithAFailingSetReportsEverySet)
     ASSERT_EQ(SQL_SUCCESS,
               SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 0, 0, amounts, 8, amountLengths));
 
-    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, SQLExecute(stmt));
+    // iODBC asks the driver for the result's columns right after executing: that call clears the
+    // warning's records, and its SQL_SUCCESS is what reaches the application
+    EXPECT_EQ(KIT_DM_IODBC ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO, SQLExecute(stmt));
     EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_ERROR, SQL_PARAM_SUCCESS}),
               std::vector<SQLUSMALLINT>(statuses, statuses + 4));
     EXPECT_EQ(4u, processed);
-    std::vector<std::string> states;
-    for (const Record& record : Records()) {
-        states.push_back(record.state + "@" + std::to_string(record.row));
-    }
-    EXPECT_EQ((std::vector<std::string>{"22018@3", "01000@2"}), states);
+    EXPECT_EQ(KIT_DM_IODBC ? std::vector<std::string>() : std::vector<std::string>({"22018@3", "01000@2"}),
+              StatesAtRows());
     SQLLEN rows = 0;
     EXPECT_EQ(SQL_SUCCESS, SQLRowCount(stmt, &rows));
     EXPECT_EQ(2, rows);
+}
+
+TEST_F(Parameters, ArrayWhoseSetsAllFailIsAnErrorWithARecordPerSet)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("INSERT ?"));
+    SQLUSMALLINT statuses[3] = {};
+    SetAttr(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3));
+    SetAttr(SQL_ATTR_PARAM_STATUS_PTR, statuses);
+    char amounts[3][4] = {"x", "1e", "-"};
+    SQLLEN lengths[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 0, 0, amounts, 4, lengths));
+
+    // no call follows a failed execution, so every driver manager keeps the records
+    EXPECT_EQ(SQL_ERROR, SQLExecute(stmt));
+    EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_ERROR, SQL_PARAM_ERROR, SQL_PARAM_ERROR}),
+              std::vector<SQLUSMALLINT>(statuses, statuses + 3));
+    EXPECT_EQ((std::vector<std::string>{"22018@1", "22018@2", "22018@3"}), StatesAtRows());
 }
 
 struct Item {
@@ -163,7 +201,7 @@ TEST_F(Parameters, RowWiseArrayWithOffsetAndAnIgnoredRow)
 
 TEST_F(Parameters, ValuesOfSeveralTypesArriveAsBound)
 {
-    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?, ?, ?, ?"));
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?, ?, ?, ?, ?, ?"));
     SQLINTEGER id = -42;
     char name[] = "anna";
     SQLLEN nameLength = SQL_NTS;
@@ -179,9 +217,20 @@ TEST_F(Parameters, ValuesOfSeveralTypesArriveAsBound)
               SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &day, 0, nullptr));
     ASSERT_EQ(SQL_SUCCESS,
               SQLBindParameter(stmt, 5, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &nullIndicator));
+    // wide text in the driver manager's unit, one character outside the BMP: terminated, and
+    // with a length in bytes that leaves out the last word
+    DmChar city[] = DM_WIDE("Z\u00FCrich\U0001F600 more");
+    SQLLEN cityNts = SQL_NTS;
+    SQLLEN cityBytes = (std::char_traits<DmChar>::length(city) - 5) * sizeof(DmChar);
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 6, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 20, 0, city, 0, &cityNts));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 7, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 20, 0, city, 0, &cityBytes));
 
     ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
-    EXPECT_EQ((Rowset{{"4:-42", "12:anna", "8:2.5", "91:2024-02-03", "4:NULL"}}), Rows());
+    EXPECT_EQ((Rowset{{"4:-42", "12:anna", "8:2.5", "91:2024-02-03", "4:NULL", "-9:Z\xC3\xBCrich\xF0\x9F\x98\x80 more",
+                       "-9:Z\xC3\xBCrich\xF0\x9F\x98\x80"}}),
+              Rows());
     // the buffers are read again at each execution
     id = 7;
     ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
@@ -238,7 +287,8 @@ TEST_F(Parameters, NumberAndDescriptionOfParameters)
 {
     SQLSMALLINT count = -1;
     EXPECT_EQ(SQL_ERROR, SQLNumParams(stmt, &count)) << "nothing prepared";
-    EXPECT_EQ("HY010", State());
+    // iODBC catches this itself and names it in ODBC 2 form, although ODBC 3 was declared
+    EXPECT_EQ(KIT_DM_IODBC ? "S1010" : "HY010", State());
     ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?"));
     ASSERT_EQ(SQL_SUCCESS, SQLNumParams(stmt, &count));
     EXPECT_EQ(2, count);
@@ -253,6 +303,96 @@ TEST_F(Parameters, NumberAndDescriptionOfParameters)
     EXPECT_EQ(SQL_NULLABLE, nullable);
     EXPECT_EQ(SQL_ERROR, SQLDescribeParam(stmt, 3, &type, &size, &digits, &nullable));
     EXPECT_EQ("07009", State());
+}
+
+
+// Data at execution: SQLExecute answers SQL_NEED_DATA, SQLParamData names each value due by
+// its token, SQLPutData sends it in pieces, and the last SQLParamData runs the statement.
+class DataAtExecution : public Parameters {
+protected:
+    SQLPOINTER NextToken()
+    {
+        SQLPOINTER token = nullptr;
+        EXPECT_EQ(SQL_NEED_DATA, SQLParamData(stmt, &token));
+        return token;
+    }
+
+    SQLRETURN Put(const char* text) { return SQLPutData(stmt, const_cast<char*>(text), SQL_NTS); }
+
+    SQLLEN m_atExecution = SQL_DATA_AT_EXEC;
+};
+
+TEST_F(DataAtExecution, ValuesArriveWholeFromTheirPieces)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?, ?"));
+    char textToken[] = "text";
+    SQLINTEGER bound = 5;
+    SQLINTEGER numberToken = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 1000, 0,
+                                            textToken, 0, &m_atExecution));
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &bound, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &numberToken,
+                                            0, &m_atExecution));
+
+    ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt));
+    EXPECT_EQ(textToken, NextToken());
+    ASSERT_EQ(SQL_SUCCESS, SQLPutData(stmt, const_cast<char*>("abcXYZ"), 3));
+    ASSERT_EQ(SQL_SUCCESS, Put("def"));
+    ASSERT_EQ(SQL_SUCCESS, Put(""));
+    ASSERT_EQ(SQL_SUCCESS, Put("ghi"));
+    EXPECT_EQ(&numberToken, NextToken());
+    SQLINTEGER number = -9;
+    ASSERT_EQ(SQL_SUCCESS, SQLPutData(stmt, &number, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLParamData(stmt, nullptr));
+    EXPECT_EQ((Rowset{{"-1:abcdefghi", "4:5", "4:-9"}}), Rows());
+}
+
+TEST_F(DataAtExecution, ArrayAsksForEachRowsValueByItsAddress)
+{
+    char values[2][8] = {};
+    SQLLEN lengths[2] = {SQL_DATA_AT_EXEC, SQL_LEN_DATA_AT_EXEC(3)};
+    SetAttr(SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(2));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 8, 0, values,
+                                            sizeof(values[0]), lengths));
+
+    ASSERT_EQ(SQL_NEED_DATA, ExecDirect("SELECT ?"));
+    EXPECT_EQ(values[0], NextToken());
+    ASSERT_EQ(SQL_SUCCESS, Put("one"));
+    EXPECT_EQ(values[1], NextToken());
+    ASSERT_EQ(SQL_SUCCESS, SQLPutData(stmt, nullptr, SQL_NULL_DATA));
+    ASSERT_EQ(SQL_SUCCESS, SQLParamData(stmt, nullptr));
+    EXPECT_EQ((Rowset{{"12:one"}, {"12:NULL"}}), Rows());
+}
+
+// A sequence that ends early (cancelled, or a value that does not convert) leaves the statement
+// prepared, and none of its pieces reach the next execution.
+TEST_F(DataAtExecution, EndedSequenceLeavesNothingBehind)
+{
+    ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?"));
+    char token[] = "t";
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 0, 0, token, 0,
+                                            &m_atExecution));
+    const std::vector<std::pair<const char*, std::function<SQLRETURN()>>> endings = {
+        {"", [&] { return SQLCancel(stmt); }},
+        {"22018", [&] { return SQLParamData(stmt, nullptr); }},
+    };
+    for (const auto& [state, end] : endings) {
+        ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt));
+        EXPECT_EQ(SQL_ERROR, Put("1")) << "a piece before SQLParamData asks for one";
+        EXPECT_EQ("HY010", State());
+        NextToken();
+        ASSERT_EQ(SQL_SUCCESS, Put("stale"));
+        EXPECT_EQ(*state == '\0' ? SQL_SUCCESS : SQL_ERROR, end());
+        EXPECT_EQ(state, State());
+
+        ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt));
+        NextToken();
+        ASSERT_EQ(SQL_SUCCESS, Put("4"));
+        ASSERT_EQ(SQL_SUCCESS, Put("2"));
+        ASSERT_EQ(SQL_SUCCESS, SQLParamData(stmt, nullptr));
+        EXPECT_EQ((Rowset{{"4:42"}}), Rows());
+    }
 }
 
 } // namespace

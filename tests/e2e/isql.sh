@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# unixODBC's isql with the driver, through a data source and without one.
+# unixODBC's isql with the driver, through a data source and without one, and iusql (the wide
+# API) running a query.
 source "$(dirname "$0")/odbc_env.sh" "$1" "$2"
 use_unixodbc
 
@@ -16,6 +17,12 @@ if [ "$have_server" = 1 ]; then
     # shellcheck disable=SC2086
     out=$(timeout 30 isql -v $target < /dev/null 2>&1) || { echo "isql $target: $out"; exit 1; }
     grep -q "Connected!" <<< "$out" || { echo "isql $target: $out"; exit 1; }
+  done
+  # the same query through the narrow and the wide API, with a text beyond ASCII
+  for tool in isql iusql; do
+    out=$(printf "SELECT 'h\xc3\xa9llo' AS greeting, 42 AS answer\n" | timeout 30 $tool -v -b KestovaDSN 2>&1) ||
+      { echo "$tool query: $out"; exit 1; }
+    grep -Eq '\| héllo +\| 42 ' <<< "$out" || { echo "$tool query: $out"; exit 1; }
   done
   # the data source's entry is read, and a wrong password there is the server's refusal
   sed -i 's/^PWD = .*/PWD = not-the-password/' "$ini_dir/odbc.ini"

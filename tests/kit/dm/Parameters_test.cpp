@@ -379,8 +379,10 @@ TEST_F(DataAtExecution, EndedSequenceLeavesNothingBehind)
     };
     for (const auto& [state, end] : endings) {
         ASSERT_EQ(SQL_NEED_DATA, SQLExecute(stmt));
-        EXPECT_EQ(SQL_ERROR, Put("1")) << "a piece before SQLParamData asks for one";
-        EXPECT_EQ("HY010", State());
+        if (!KIT_DM_IODBC) {  // iODBC takes a failed SQLPutData as the end of the sequence and refuses the rest
+            EXPECT_EQ(SQL_ERROR, Put("1")) << "a piece before SQLParamData asks for one";
+            EXPECT_EQ("HY010", State());
+        }
         NextToken();
         ASSERT_EQ(SQL_SUCCESS, Put("stale"));
         EXPECT_EQ(*state == '\0' ? SQL_SUCCESS : SQL_ERROR, end());

@@ -18,9 +18,11 @@ if [ "$have_server" = 1 ]; then
     out=$(timeout 30 isql -v $target < /dev/null 2>&1) || { echo "isql $target: $out"; exit 1; }
     grep -q "Connected!" <<< "$out" || { echo "isql $target: $out"; exit 1; }
   done
-  # the same query through the narrow and the wide API, with a text beyond ASCII
+  # the same query through the narrow and the wide API, with a text beyond ASCII (iusql copies a
+  # text onto itself, which the sanitizer preloaded in that build would stop in its string checks)
   for tool in isql iusql; do
-    out=$(printf "SELECT 'h\xc3\xa9llo' AS greeting, 42 AS answer\n" | timeout 30 $tool -v -b KestovaDSN 2>&1) ||
+    out=$(printf "SELECT 'h\xc3\xa9llo' AS greeting, 42 AS answer\n" |
+      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}replace_str=0 timeout 30 $tool -v -b KestovaDSN 2>&1) ||
       { echo "$tool query: $out"; exit 1; }
     grep -Eq '\| héllo +\| 42 ' <<< "$out" || { echo "$tool query: $out"; exit 1; }
   done

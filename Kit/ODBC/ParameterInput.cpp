@@ -5,6 +5,8 @@
 #include "TypeCategory.h"
 #include "WideChars.h"
 
+#include <cstring>
+
 namespace Kit {
 namespace {
 
@@ -61,15 +63,19 @@ ParameterInput::ParameterInput(std::uint16_t number, const BoundParameter& bindi
   if (!m_converter) ThrowOdbcError(DIAG_RESTRICTED_DATA_TYPE_VIOLATION, "Restricted data type attribute violation");
 }
 
-SQLLEN* ParameterInput::LengthOf(SQLLEN* base, SQLULEN row) const {
-  return static_cast<SQLLEN*>(ElementAddress(base, m_shape, row, sizeof(SQLLEN)));
+std::optional<SQLLEN> ParameterInput::LengthOf(SQLLEN* base, SQLULEN row) const {
+  const void* address = ElementAddress(base, m_shape, row, sizeof(SQLLEN));
+  if (address == nullptr) return std::nullopt;
+  SQLLEN value = 0;
+  std::memcpy(&value, address, sizeof value);
+  return value;
 }
 
 bool ParameterInput::IsDataAtExecution(SQLULEN row) const {
-  const SQLLEN* indicator = LengthOf(m_binding.indicator, row);
-  if (indicator != nullptr && *indicator == SQL_NULL_DATA) return false;
-  const SQLLEN* length = LengthOf(m_binding.octetLength, row);
-  return length != nullptr && (*length == SQL_DATA_AT_EXEC || *length <= SQL_LEN_DATA_AT_EXEC_OFFSET);
+  const std::optional<SQLLEN> indicator = LengthOf(m_binding.indicator, row);
+  if (indicator && *indicator == SQL_NULL_DATA) return false;
+  const std::optional<SQLLEN> length = LengthOf(m_binding.octetLength, row);
+  return length && (*length == SQL_DATA_AT_EXEC || *length <= SQL_LEN_DATA_AT_EXEC_OFFSET);
 }
 
 SQLPOINTER ParameterInput::Token(SQLULEN row) const {
@@ -77,19 +83,19 @@ SQLPOINTER ParameterInput::Token(SQLULEN row) const {
 }
 
 void ParameterInput::Load(SQLULEN row) {
-  const SQLLEN* indicator = LengthOf(m_binding.indicator, row);
-  if (indicator != nullptr && *indicator == SQL_NULL_DATA) {
+  const std::optional<SQLLEN> indicator = LengthOf(m_binding.indicator, row);
+  if (indicator && *indicator == SQL_NULL_DATA) {
     m_value->SetNull(true);
     return;
   }
   // Defaults belong to procedure parameters, which this kit does not call.
-  if (indicator != nullptr && *indicator == SQL_DEFAULT_PARAM)
+  if (indicator && *indicator == SQL_DEFAULT_PARAM)
     ThrowForSet("07S01", "Invalid use of default parameter", row, m_number);
   void* data = Token(row);
   if (data == nullptr) ThrowForSet("HY009", "Invalid use of null pointer", row, m_number);
-  const SQLLEN* given = LengthOf(m_binding.octetLength, row);
+  const std::optional<SQLLEN> given = LengthOf(m_binding.octetLength, row);
   const bool isText = IsText(m_cType);
-  const SQLLEN length = given != nullptr ? *given : isText ? SQL_NTS : m_binding.bufferLength;
+  const SQLLEN length = given ? *given : isText ? SQL_NTS : m_binding.bufferLength;
   if ((isText || m_cType.IsBinaryType()) && length < 0 && !(isText && length == SQL_NTS))
     ThrowForSet("HY090", "Invalid string or buffer length", row, m_number);
   m_cData.SetBuffer(data, 0);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "ICToSqlConverter.h"
 #include "IWarningListener.h"
@@ -48,7 +49,9 @@ class ParameterInput {
   SqlData* Value() { return m_value.get(); }
 
  private:
-  SQLLEN* LengthOf(SQLLEN* base, SQLULEN row) const;
+  // The row's length or indicator, nothing without a buffer. Read bytewise: applications pack
+  // row-wise sets with no padding, so the value may sit at any address.
+  std::optional<SQLLEN> LengthOf(SQLLEN* base, SQLULEN row) const;
   void Convert(SQLULEN row);
   void CheckColumnSize(SQLULEN row, std::uint64_t units);
   std::uint64_t SizeUnits() const;

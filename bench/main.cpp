@@ -1,0 +1,71 @@
+// kestova-bench: runs one benchmark case through the driver manager and prints one line of
+// measurements. Each case runs in its own process, so the peak resident size is the case's own.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "BenchCases.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: kestova-bench CONNECTION-STRING MODE ROWS\n"
+                 "  prepare          create the tables and fill the fetch table with ROWS rows\n"
+                 "  fetch-bound      fetch the fetch table through column-wise arrays of 1,000 rows\n"
+                 "  fetch-getdata    fetch the fetch table with SQLGetData per cell\n"
+                 "  fetch-generated  fetch ROWS rows the server generates, through arrays (peak memory)\n"
+                 "  insert           insert ROWS rows through parameter arrays of 1,000 rows\n");
+    return 2;
+}
+
+uint64_t Run(bench::OdbcSession& session, const std::string& mode, uint64_t rows, bench::Measurement& measurement)
+{
+    if (mode == "fetch-bound") {
+        return bench::FetchBound(session, measurement);
+    }
+    if (mode == "fetch-getdata") {
+        return bench::FetchGetData(session, measurement);
+    }
+    if (mode == "fetch-generated") {
+        return bench::FetchGenerated(session, rows, measurement);
+    }
+    if (mode == "insert") {
+        return bench::InsertArrays(session, rows, measurement);
+    }
+    measurement.Start();
+    bench::PrepareTables(session, rows);
+    measurement.Stop();
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        return Usage();
+    }
+    const std::string mode = argv[2];
+    if (mode != "prepare" && mode != "fetch-bound" && mode != "fetch-getdata" && mode != "fetch-generated" &&
+        mode != "insert") {
+        return Usage();
+    }
+    char* end = nullptr;
+    const uint64_t rows = std::strtoull(argv[3], &end, 10);
+    if (*argv[3] == '\0' || *end != '\0') {
+        return Usage();
+    }
+    try {
+        bench::OdbcSession session(argv[1]);
+        bench::Measurement measurement;
+        const uint64_t handled = Run(session, mode, rows, measurement);
+        measurement.Print(handled);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kestova-bench %s: %s\n", mode.c_str(), error.what());
+        return 1;
+    }
+    return 0;
+}

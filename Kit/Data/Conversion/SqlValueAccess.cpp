@@ -310,7 +310,9 @@ NumberFit WriteSqlNumber(const NumberValue& value, SqlData& data)
     default: {
         Decimal decimal;
         NumberFit fit = ToDecimal(value, decimal);
-        return fit == NumberFit::OutOfRange || !WriteExactNumeric(decimal, data) ? NumberFit::OutOfRange : fit;
+        // The declared scale keeps its zeros: a NUMERIC(5,3) holds -12.340, not -12.34.
+        const int scale = metadata.GetScale() > 0 ? metadata.GetScale() : 0;
+        return fit == NumberFit::OutOfRange || !WriteExactNumeric(decimal, data, scale) ? NumberFit::OutOfRange : fit;
     }
     }
 }
@@ -322,10 +324,10 @@ Decimal ReadExactNumeric(SqlData& data)
                                  value.IsNegative());
 }
 
-bool WriteExactNumeric(const Decimal& value, SqlData& data)
+bool WriteExactNumeric(const Decimal& value, SqlData& data, int minFraction)
 {
     char text[Decimal::MAX_DIGITS + 8];
-    std::size_t length = value.Format(text, sizeof(text));
+    std::size_t length = value.Format(text, sizeof(text), minFraction);
     auto& target = *static_cast<TDWExactNumericType*>(data.GetBuffer());
     if (length == 0 || !target.Set(text, length, false)) {
         return false;

@@ -24,7 +24,8 @@ bool ReadSqlNumber(SqlData& data, NumberValue& value);
 NumberFit WriteSqlNumber(const NumberValue& value, SqlData& data);
 
 Decimal ReadExactNumeric(SqlData& data);
-// False when the value has more digits than the exact numeric type holds.
-bool WriteExactNumeric(const Decimal& value, SqlData& data);
+// With at least minFraction digits after the point; false when the value has
+// more digits than the exact numeric type holds.
+bool WriteExactNumeric(const Decimal& value, SqlData& data, int minFraction);
 
 }  // namespace Kit

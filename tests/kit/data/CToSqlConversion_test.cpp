@@ -82,6 +82,7 @@ struct CToSqlCase {
     const char* rendered;  // the SQL value afterwards; not checked after an error
     EncodingType encoding = ENC_UTF16;
     std::int16_t sqlPrecision = 6;  // fractional precision of the SQL value
+    std::int16_t sqlScale = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const CToSqlCase& c)
@@ -96,6 +97,7 @@ TEST_P(CToSqlConversion, MakesValueAndState)
     const CToSqlCase& c = GetParam();
     SqlTypeMetadata sqlMetadata(c.sqlType, false);
     sqlMetadata.SetPrecision(c.sqlPrecision);
+    sqlMetadata.SetScale(c.sqlScale);
     std::unique_ptr<SqlData> sqlData = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
     ASSERT_TRUE(sqlData);
 
@@ -135,6 +137,8 @@ std::vector<CToSqlCase> Cases()
         {"CharPastInteger", SQL_C_CHAR, Chars("99999999999"), SQL_INTEGER, "22003", ""},
         {"WideCharToBigint", SQL_C_WCHAR, WideChars("-42", ENC_UTF32, true), SQL_BIGINT, "", "-42", ENC_UTF32},
         {"CharToNumericKeepsDigits", SQL_C_CHAR, Chars("-123.4500"), SQL_NUMERIC, "", "-123.45"},
+        {"CharToNumericKeepsDeclaredScale", SQL_C_CHAR, Chars("-12.34"), SQL_NUMERIC, "", "-12.340", ENC_UTF16, 5,
+         3},
         {"CharPastNumericDigits", SQL_C_CHAR, Chars("1" + std::string(40, '0')), SQL_NUMERIC, "22003", ""},
         {"CharToBitFraction", SQL_C_CHAR, Chars("0.5"), SQL_BIT, "22001", ""},
 
@@ -148,6 +152,8 @@ std::vector<CToSqlCase> Cases()
         {"DoublePastReal", SQL_C_DOUBLE, Fixed(1e300), SQL_REAL, "22003", ""},
         {"NumericStructToNumeric", SQL_C_NUMERIC, Fixed(NumericStruct(12345, 2, true)), SQL_NUMERIC, "",
          "-123.45"},
+        {"NumericStructToNumericKeepsDeclaredScale", SQL_C_NUMERIC, Fixed(NumericStruct(15, 1, false)), SQL_NUMERIC,
+         "", "1.500", ENC_UTF16, 6, 3},
         {"NumericStructToVarchar", SQL_C_NUMERIC, Fixed(NumericStruct(5, 3, false)), SQL_VARCHAR, "", "0.005"},
         {"NumericStructFractionToInteger", SQL_C_NUMERIC, Fixed(NumericStruct(15, 1, false)), SQL_INTEGER, "22001",
          ""},

@@ -19,6 +19,16 @@ MetadataRequest& Last()
     return request;
 }
 
+// Applications size their parameters from SQLGetTypeInfo's COLUMN_SIZE: a timestamp keeps six
+// fractional digits, and every other type is as long as a described parameter.
+std::int64_t TypeInfoColumnSize(const Kit::DSIMetadataRestrictions& restrictions)
+{
+    const auto type = restrictions.find(Kit::DSI_DATA_TYPE);
+    const bool timestamp = type != restrictions.end() && !type->second.IsNull() &&
+                           (type->second.GetAsUTF8() == "93" || type->second.GetAsUTF8() == "11");
+    return timestamp ? 26 : 255;
+}
+
 } // namespace
 
 MetadataRequest LastMetadataRequest()
@@ -38,8 +48,10 @@ bool MockMetadataSource::GetMetadata(Kit::DSIOutputMetadataColumnTag tag, Kit::S
                                      std::int64_t maxSize)
 {
     if (!data->GetMetadata()->IsCharacterOrBinaryType()) {
+        const bool columnSize = m_tableId == Kit::DSI_TYPE_INFO_METADATA && tag == Kit::DSI_COLUMN_SIZE;
+        const std::int64_t number = columnSize ? TypeInfoColumnSize(GetRestrictions()) : static_cast<std::int64_t>(m_tableId);
         data->SetNull(false);
-        Kit::WriteSqlNumber(Kit::NumberValue::FromInteger(m_tableId), *data);
+        Kit::WriteSqlNumber(Kit::NumberValue::FromInteger(number), *data);
         return false;
     }
     const auto restriction = GetRestrictions().find(tag);

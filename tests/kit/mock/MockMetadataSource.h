@@ -18,7 +18,8 @@ struct MetadataRequest {
 MetadataRequest LastMetadataRequest();
 
 // One row that echoes the request: a text column holds the restriction on its tag (NULL when
-// there is none), a number column holds the table id.
+// there is none), a number column holds the table id; but the type info's COLUMN_SIZE is a
+// plausible size of the type asked for.
 class MockMetadataSource : public Kit::DSIMetadataSource {
 public:
     explicit MockMetadataSource(const MetadataRequest& request);

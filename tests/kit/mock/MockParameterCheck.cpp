@@ -10,10 +10,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace KitMock {
 
 namespace {
+
+std::mutex g_lastSetsMutex;
+
+std::vector<std::vector<std::string>>& Last()
+{
+    static std::vector<std::vector<std::string>> sets;
+    return sets;
+}
 
 // The value as SQL_C_CHAR text, through the kit's own conversions.
 std::string TextOf(Kit::SqlData& value)
@@ -99,6 +108,14 @@ void MockParameterCheck::Execute(Kit::IWarningListener* listener, Kit::IParamete
         statuses->SetStatus(set, Kit::DSI_PARAM_SET_SUCCESS);
     }
     m_pushed.clear();
+    std::lock_guard<std::mutex> lock(g_lastSetsMutex);
+    Last() = m_sets;
+}
+
+std::vector<std::vector<std::string>> MockParameterCheck::LastSets()
+{
+    std::lock_guard<std::mutex> lock(g_lastSetsMutex);
+    return Last();
 }
 
 std::unique_ptr<Kit::IResult> MockParameterCheck::MakeResult() const

@@ -39,6 +39,10 @@ public:
     // of each set that went through (none before the first execution); otherwise their count.
     std::unique_ptr<Kit::IResult> MakeResult() const;
 
+    // The sets of the last execution in this process that had parameters, for applications
+    // that cannot read an array's results themselves (see "SELECT LAST SETS").
+    static std::vector<std::vector<std::string>> LastSets();
+
 private:
     std::uint16_t m_numParams = 0;
     bool m_echoes = false;

@@ -2,6 +2,7 @@
 
 #include "DSISimpleRowCountResult.h"
 #include "ErrorException.h"
+#include "MockParameterCheck.h"
 #include "MockResultSet.h"
 
 #include <sstream>
@@ -110,6 +111,19 @@ std::unique_ptr<Kit::IResult> Conversions()
     });
 }
 
+std::unique_ptr<Kit::IResult> LastSets()
+{
+    std::vector<std::string> rows;
+    for (const std::vector<std::string>& set : MockParameterCheck::LastSets()) {
+        std::string row;
+        for (const std::string& value : set)
+            row += (row.empty() ? "" : ", ") + value;
+        rows.push_back(row);
+    }
+    return std::make_unique<MockResultSet>(std::vector<MockColumn>{{"set", SQL_LONGVARCHAR, 65000}}, rows.size(),
+                                           [rows](std::size_t row, std::uint16_t) -> Cell { return rows[row]; });
+}
+
 std::unique_ptr<Kit::IResult> RowCount(std::uint64_t count)
 {
     return std::make_unique<Kit::DSISimpleRowCountResult>(count);
@@ -139,6 +153,8 @@ Results CannedResults(const std::string& query)
         results.push_back(LongText(number));
     } else if (verb == "SELECT" && what == "CONVERSIONS") {
         results.push_back(Conversions());
+    } else if (verb == "SELECT" && what == "LAST" && words >> what && what == "SETS") {
+        results.push_back(LastSets());
     } else if (verb == "UPDATE" && std::istringstream(what) >> number) {
         results.push_back(RowCount(number));
     } else if (verb == "BATCH") {

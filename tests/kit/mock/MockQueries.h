@@ -8,6 +8,8 @@
 //   "SELECT LONG <n>"     one row: a LONGVARCHAR text of n characters, 'a' to 'z' over and over
 //   "SELECT CONVERSIONS"  one row of values that do not all fit every C type (one cell the
 //                         driver itself cannot deliver: 22008)
+//   "SELECT LAST SETS"    a row for each parameter set that went through the last execution
+//                         with parameters, its values joined by ", "
 //   "UPDATE <n>"          a row count of n
 //   "BATCH"               a row count of 2, "SELECT NUMBERS 3", a row count of 4
 //   "FAIL"                prepares, and fails when executed (42S02)

@@ -3,6 +3,8 @@
 
 #include "ParameterFixture.h"
 
+#include <cstring>
+
 namespace {
 
 using Sets = std::vector<std::vector<std::string>>;
@@ -72,6 +74,30 @@ TEST_F(ParameterArrays, RowWiseWithOffsetIgnoredRowAndAFailingSet)
     EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_UNUSED, SQL_PARAM_ERROR, SQL_PARAM_SUCCESS}),
               Statuses(4));
     EXPECT_EQ(3u, processed);
+}
+
+TEST_F(ParameterArrays, RowWisePackedWithoutAlignment)
+{
+    // A packed row, as some applications build one: its values and lengths sit at any address.
+    Prepare("INSERT ?, ?");
+    constexpr std::size_t idAt = 0, idLengthAt = 4, nameAt = 12, nameLengthAt = 15, rowSize = 23;
+    alignas(SQLLEN) unsigned char rows[2 * rowSize] = {};
+    const std::string names[2] = {"ab", "xyz"};
+    for (std::size_t row = 0; row < 2; ++row) {
+        unsigned char* at = rows + row * rowSize;
+        const SQLINTEGER id = static_cast<SQLINTEGER>(row) + 1;
+        const SQLLEN idLength = 0, nameLength = static_cast<SQLLEN>(names[row].size());
+        std::memcpy(at + idAt, &id, sizeof(id));
+        std::memcpy(at + idLengthAt, &idLength, sizeof(idLength));
+        std::memcpy(at + nameAt, names[row].data(), names[row].size());
+        std::memcpy(at + nameLengthAt, &nameLength, sizeof(nameLength));
+    }
+    Shape(2, rowSize);
+    Bind(SQL_C_SLONG, SQL_INTEGER, rows + idAt, reinterpret_cast<SQLLEN*>(rows + idLengthAt));
+    Bind(SQL_C_CHAR, SQL_VARCHAR, rows + nameAt, reinterpret_cast<SQLLEN*>(rows + nameLengthAt), 8, 0, 3);
+
+    EXPECT_EQ(SQL_SUCCESS, Run());
+    EXPECT_EQ((Sets{{"4:1", "12:ab"}, {"4:2", "12:xyz"}}), executor->check.Sets());
 }
 
 TEST_F(ParameterArrays, NoSetConvertsNoExecution)

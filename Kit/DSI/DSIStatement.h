@@ -24,6 +24,8 @@ public:
     AttributeData* GetProperty(int32_t key) override;
     bool IsCustomProperty(int32_t key) override;
     bool IsValueSupported(int32_t key, const AttributeData& value) override;
+    // The kit only keeps the name; a driver that acts on it overrides this.
+    void NotifyCursorNameChange(const WString&) override {}
     void SetCustomProperty(int32_t key, AttributeData* value) override;
     void SetProperty(int32_t key, AttributeData* value) override;
     void OnCancel() override { m_isCanceled = true; }

@@ -3,6 +3,7 @@
 #include "AttributeData.h"
 #include "ILogger.h"
 #include "IWarningListener.h"
+#include "WString.h"
 
 #include <cstdint>
 
@@ -31,6 +32,8 @@ public:
     virtual AttributeData* GetProperty(int32_t key) = 0;
     virtual bool IsCustomProperty(int32_t key) = 0;
     virtual bool IsValueSupported(int32_t key, const AttributeData& value) = 0;
+    // The application named the statement's cursor (SQLSetCursorName).
+    virtual void NotifyCursorNameChange(const WString& cursorName) = 0;
     // Takes ownership of value.
     virtual void SetCustomProperty(int32_t key, AttributeData* value) = 0;
     // Takes ownership of value.

@@ -152,12 +152,17 @@ KIT_ODBC_EXPORT SQLRETURN SQLDisconnect(SQLHDBC ConnectionHandle) {
     if (conn.InTransaction() && !IsAutocommitOn(conn.Connection())) {
       ThrowOdbcError(DIAG_INVALID_TXN_STATE, "Invalid transaction state");
     }
-    // the connection's statements go with it
+    // the connection's statements and explicit descriptors go with it
     for (StmtHandle* stmt : conn.statements) {
       HandleRegistry::Remove(stmt);
       delete stmt;
     }
     conn.statements.clear();
+    for (DescHandle* desc : conn.descriptors) {
+      HandleRegistry::Remove(desc);
+      delete desc;
+    }
+    conn.descriptors.clear();
     conn.Connection().Disconnect();
     conn.state = ConnState::Allocated;
     return SQL_SUCCESS;

@@ -1,6 +1,8 @@
-// SQLGetDescField, SQLSetDescField, SQLGetDescRec, SQLSetDescRec and SQLCopyDesc. A descriptor
-// call also takes its statement's lock, so that it never meets a fetch or an execution of
-// that statement half-way.
+// SQLGetDescField, SQLSetDescField, SQLGetDescRec, SQLSetDescRec and SQLCopyDesc. A call on an
+// implicit descriptor also takes its statement's lock, so that it never meets a fetch or an
+// execution of that statement half-way. An explicit descriptor has only its own lock: the
+// application must not change it while a statement using it runs on another thread, as it
+// must not change the buffers it bound.
 
 #include "ApiCall.h"
 #include "ApiText.h"
@@ -16,14 +18,15 @@ namespace {
 template <typename Body>
 SQLRETURN DescriptorCall(SQLHDESC handle, Body&& body) {
   return ApiCall<DescHandle>(handle, [&](DescHandle& desc) {
-    std::lock_guard<std::mutex> statementLock(desc.Owner().Mutex());
+    std::unique_lock<std::mutex> statementLock;
+    if (StmtHandle* owner = desc.Owner()) statementLock = std::unique_lock<std::mutex>(owner->Mutex());
     return body(desc);
   });
 }
 
 // An implementation row descriptor describes nothing until its statement is prepared or executed.
 void CheckReadable(DescHandle& desc) {
-  if (desc.Desc().Kind() == DescKind::ImpRow && desc.Owner().state == StmtState::Allocated)
+  if (desc.Desc().Kind() == DescKind::ImpRow && desc.Owner()->state == StmtState::Allocated)
     ThrowOdbcError(DIAG_STMT_NOT_PREPARED, "Associated statement is not prepared");
 }
 
@@ -150,8 +153,9 @@ KIT_ODBC_EXPORT SQLRETURN SQLCopyDesc(SQLHDESC SourceDescHandle, SQLHDESC Target
     if (target.Desc().Kind() == DescKind::ImpRow) CannotModifyIrd();
     if (source == &target) return SQL_SUCCESS;
     // the target's statement is locked already; a source of another statement needs its own
-    std::unique_lock<std::mutex> sourceLock(source->Owner().Mutex(), std::defer_lock);
-    if (&source->Owner() != &target.Owner()) sourceLock.lock();
+    std::unique_lock<std::mutex> sourceLock;
+    if (source->Owner() != nullptr && source->Owner() != target.Owner())
+      sourceLock = std::unique_lock<std::mutex>(source->Owner()->Mutex());
     CheckReadable(*source);
     target.Desc().CopyFrom(source->Desc());
     return SQL_SUCCESS;

@@ -63,12 +63,21 @@ Descriptor& DescriptorOf(StmtHandle& stmt, DescKind kind) {
   ThrowOdbcError(DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, "Optional feature not implemented");
 }
 
-// Only the statement's own descriptors can be its application descriptors.
+[[noreturn]] void InvalidUseOfImplicit() {
+  ThrowOdbcError(DIAG_INVALID_USE_OF_AUTO_DESC, "Invalid use of an automatically allocated descriptor handle");
+}
+
+// An application descriptor is the statement's own implicit one (or null, which means it too),
+// or an explicit descriptor of the statement's connection.
 void SetDescriptorHandle(StmtHandle& stmt, SQLINTEGER attribute, SQLPOINTER value) {
-  if (attribute == SQL_ATTR_IMP_ROW_DESC || attribute == SQL_ATTR_IMP_PARAM_DESC)
-    ThrowOdbcError(DIAG_INVALID_USE_OF_AUTO_DESC, "Invalid use of an automatically allocated descriptor handle");
-  if (value != SQL_NULL_HDESC && value != &stmt.ImplicitDescriptor(attribute))
-    ThrowOdbcError(DIAG_INVALID_ATTR_VALUE, "Invalid attribute value");
+  if (attribute == SQL_ATTR_IMP_ROW_DESC || attribute == SQL_ATTR_IMP_PARAM_DESC) InvalidUseOfImplicit();
+  if (value == SQL_NULL_HDESC || value == &stmt.ImplicitDescriptor(attribute))
+    return stmt.UseAppDescriptor(attribute, nullptr);
+  auto* desc = static_cast<DescHandle*>(HandleRegistry::Find(value, SQL_HANDLE_DESC));
+  if (desc == nullptr) ThrowOdbcError(DIAG_INVALID_ATTR_VALUE, "Invalid attribute value");
+  if (!desc->IsExplicit()) InvalidUseOfImplicit();
+  if (&desc->Conn() != &stmt.Conn()) ThrowOdbcError(DIAG_INVALID_ATTR_VALUE, "Invalid attribute value");
+  stmt.UseAppDescriptor(attribute, desc);
 }
 
 }  // namespace
@@ -102,7 +111,7 @@ void SetDescriptorAttribute(StmtHandle& stmt, SQLINTEGER attribute, SQLPOINTER v
 
 void GetDescriptorAttribute(StmtHandle& stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER* length) {
   if (IsDescriptorHandleAttribute(attribute)) {
-    StoreValue<SQLHDESC>(value, &stmt.ImplicitDescriptor(attribute));
+    StoreValue<SQLHDESC>(value, &stmt.DescriptorInUse(attribute));
     StoreValue<SQLINTEGER>(length, sizeof(SQLHDESC));
     return;
   }

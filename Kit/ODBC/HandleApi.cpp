@@ -42,6 +42,17 @@ SQLRETURN AllocStatement(SQLHANDLE input, SQLHANDLE* output) {
   });
 }
 
+SQLRETURN AllocDescriptor(SQLHANDLE input, SQLHANDLE* output) {
+  return ApiCall<ConnHandle>(input, [&](ConnHandle& conn) {
+    if (conn.state != ConnState::Connected) ThrowOdbcError(DIAG_CONN_NOT_OPEN, "Connection not open");
+    auto desc = std::make_unique<DescHandle>(conn);
+    conn.descriptors.insert(desc.get());
+    HandleRegistry::Add(desc.get());
+    *output = desc.release();
+    return SQL_SUCCESS;
+  });
+}
+
 // Checks under the handle's lock that it may go, and unregisters it; the caller deletes it
 // once no lock is held.
 template <typename H, typename Check>
@@ -72,6 +83,27 @@ SQLRETURN FreeConnection(SQLHANDLE handle) {
     conn->Env().connections.erase(conn);
   }
   delete conn;
+  return SQL_SUCCESS;
+}
+
+// The statements that use the descriptor go back to their implicit ones first; each is locked
+// so that none is fetching or executing through it as it goes.
+SQLRETURN FreeDescriptor(SQLHANDLE handle) {
+  const SQLRETURN rc = Unregister<DescHandle>(handle, [](DescHandle& desc) {
+    if (!desc.IsExplicit())
+      ThrowOdbcError(DIAG_INVALID_USE_OF_AUTO_DESC, "Invalid use of an automatically allocated descriptor handle");
+  });
+  if (rc != SQL_SUCCESS) return rc;
+  auto* desc = static_cast<DescHandle*>(handle);
+  {
+    std::lock_guard<std::mutex> lock(desc->Conn().Mutex());
+    for (StmtHandle* stmt : desc->Conn().statements) {
+      std::lock_guard<std::mutex> statementLock(stmt->Mutex());
+      stmt->DropDescriptor(*desc);
+    }
+    desc->Conn().descriptors.erase(desc);
+  }
+  delete desc;
   return SQL_SUCCESS;
 }
 
@@ -106,9 +138,7 @@ KIT_ODBC_EXPORT SQLRETURN SQLAllocHandle(SQLSMALLINT HandleType, SQLHANDLE Input
     case SQL_HANDLE_STMT:
       return AllocStatement(InputHandle, OutputHandle);
     case SQL_HANDLE_DESC:
-      return ApiCall<ConnHandle>(InputHandle, [](ConnHandle&) -> SQLRETURN {
-        ThrowOdbcError(DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, "Optional feature not implemented");
-      });
+      return AllocDescriptor(InputHandle, OutputHandle);
     default:
       return SQL_ERROR;
   }
@@ -122,6 +152,8 @@ KIT_ODBC_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle
       return FreeConnection(Handle);
     case SQL_HANDLE_STMT:
       return FreeStatement(Handle);
+    case SQL_HANDLE_DESC:
+      return FreeDescriptor(Handle);
     default:
       return SQL_INVALID_HANDLE;
   }

@@ -18,6 +18,12 @@ Handle::Handle(SQLSMALLINT type) : m_type(type), m_listener(m_diag) {}
 
 Handle::~Handle() = default;
 
+DescHandle::DescHandle(StmtHandle& owner, DescKind kind)
+    : Handle(SQL_HANDLE_DESC), m_conn(owner.Conn()), m_owner(&owner), m_descriptor(kind, SQL_DESC_ALLOC_AUTO) {}
+
+DescHandle::DescHandle(ConnHandle& conn)
+    : Handle(SQL_HANDLE_DESC), m_conn(conn), m_owner(nullptr), m_descriptor(DescKind::AppRow, SQL_DESC_ALLOC_USER) {}
+
 EnvHandle::EnvHandle(std::unique_ptr<IEnvironment> environment)
     : Handle(SQL_HANDLE_ENV), m_environment(std::move(environment)) {
   m_environment->RegisterWarningListener(&Listener());
@@ -36,6 +42,7 @@ StmtHandle::StmtHandle(ConnHandle& conn, std::unique_ptr<IStatement> statement)
 }
 
 StmtHandle::~StmtHandle() {
+  m_conn.cursorNames.Release(this);
   for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
     HandleRegistry::Remove(desc);
 }
@@ -51,6 +58,22 @@ DescHandle& StmtHandle::ImplicitDescriptor(SQLINTEGER attribute) {
     default:
       return m_impParamDesc;
   }
+}
+
+DescHandle& StmtHandle::DescriptorInUse(SQLINTEGER attribute) {
+  if (attribute == SQL_ATTR_APP_ROW_DESC) return *m_ard;
+  if (attribute == SQL_ATTR_APP_PARAM_DESC) return *m_apd;
+  return ImplicitDescriptor(attribute);
+}
+
+void StmtHandle::UseAppDescriptor(SQLINTEGER attribute, DescHandle* desc) {
+  DescHandle*& inUse = attribute == SQL_ATTR_APP_ROW_DESC ? m_ard : m_apd;
+  inUse = desc != nullptr ? desc : &ImplicitDescriptor(attribute);
+}
+
+void StmtHandle::DropDescriptor(const DescHandle& desc) {
+  if (m_ard == &desc) m_ard = &m_appRowDesc;
+  if (m_apd == &desc) m_apd = &m_appParamDesc;
 }
 
 IDataEngine& StmtHandle::DataEngine() {

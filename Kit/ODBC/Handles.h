@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Cursor.h"
+#include "CursorNames.h"
 #include "Descriptor.h"
 #include "DiagnosticListener.h"
 #include "Diagnostics.h"
@@ -44,18 +45,25 @@ class Handle {
 class ConnHandle;
 class StmtHandle;
 
-// A descriptor. The kit allocates each statement's four implicit descriptors (driver managers
-// ask for their handles when a statement is allocated).
+// A descriptor: one of a statement's four implicit descriptors (driver managers ask for their
+// handles when a statement is allocated), or one the application allocated on a connection,
+// which statements of that connection can use as their ARD or APD.
 class DescHandle : public Handle {
  public:
-  DescHandle(StmtHandle& owner, DescKind kind)
-      : Handle(SQL_HANDLE_DESC), m_owner(owner), m_descriptor(kind, SQL_DESC_ALLOC_AUTO) {}
+  DescHandle(StmtHandle& owner, DescKind kind);
+  // ARD and APD have the same fields, so an explicit descriptor is built as an application row
+  // descriptor and serves as either.
+  explicit DescHandle(ConnHandle& conn);
 
-  StmtHandle& Owner() { return m_owner; }
+  ConnHandle& Conn() { return m_conn; }
+  // The statement whose implicit descriptor this is; null for an explicit one.
+  StmtHandle* Owner() { return m_owner; }
+  bool IsExplicit() const { return m_owner == nullptr; }
   Descriptor& Desc() { return m_descriptor; }
 
  private:
-  StmtHandle& m_owner;
+  ConnHandle& m_conn;
+  StmtHandle* m_owner;
   Descriptor m_descriptor;
 };
 
@@ -84,6 +92,8 @@ class ConnHandle : public Handle, private ITransactionStateListener {
   ConnState state = ConnState::Allocated;
   // Guarded by the connection's lock.
   std::set<StmtHandle*> statements;
+  std::set<DescHandle*> descriptors;  // the explicit ones
+  CursorNames cursorNames;
   bool InTransaction() const { return m_inTransaction; }
 
  private:
@@ -123,8 +133,14 @@ class StmtHandle : public Handle {
   // The implicit descriptor that SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC,
   // SQL_ATTR_IMP_ROW_DESC or SQL_ATTR_IMP_PARAM_DESC names.
   DescHandle& ImplicitDescriptor(SQLINTEGER attribute);
-  Descriptor& Ard() { return m_appRowDesc.Desc(); }
-  Descriptor& Apd() { return m_appParamDesc.Desc(); }
+  // The descriptor in use for that attribute: an explicit ARD or APD, or the implicit one.
+  DescHandle& DescriptorInUse(SQLINTEGER attribute);
+  // Makes an explicit descriptor the ARD or APD; null goes back to the implicit one.
+  void UseAppDescriptor(SQLINTEGER attribute, DescHandle* desc);
+  // An explicit descriptor goes: where the statement uses it, it goes back to its implicit one.
+  void DropDescriptor(const DescHandle& desc);
+  Descriptor& Ard() { return m_ard->Desc(); }
+  Descriptor& Apd() { return m_apd->Desc(); }
   Descriptor& Ird() { return m_impRowDesc.Desc(); }
   Descriptor& Ipd() { return m_impParamDesc.Desc(); }
   // The executor of the prepared or executed text (null before the first), and the cursor
@@ -155,6 +171,8 @@ class StmtHandle : public Handle {
   DescHandle m_appParamDesc{*this, DescKind::AppParam};
   DescHandle m_impRowDesc{*this, DescKind::ImpRow};
   DescHandle m_impParamDesc{*this, DescKind::ImpParam};
+  DescHandle* m_ard = &m_appRowDesc;
+  DescHandle* m_apd = &m_appParamDesc;
 };
 
 // Live handles, so that a stale or foreign pointer is answered with SQL_INVALID_HANDLE

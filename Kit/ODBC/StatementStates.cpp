@@ -27,6 +27,7 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
     case StmtFunction::Prepare:
     case StmtFunction::ExecDirect:
     case StmtFunction::Catalog:
+    case StmtFunction::SetCursorName:
       if (needsData) SequenceError();
       if (HasCursor(s)) CursorStateError();
       return;
@@ -56,6 +57,9 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
       return;
     case StmtFunction::PutData:
       if (s != StmtState::MustPut && s != StmtState::CanPut) SequenceError();
+      return;
+    case StmtFunction::GetCursorName:
+      if (needsData) SequenceError();
       return;
   }
 }

@@ -19,7 +19,9 @@ enum class StmtFunction {
   ParamData,
   PutData,
   Catalog,  // SQLTables, SQLColumns and the other catalog functions, SQLGetTypeInfo
-  BindOrDescribeParam  // SQLBindCol, SQLBindParameter, SQLNumParams, SQLDescribeParam
+  BindOrDescribeParam,  // SQLBindCol, SQLBindParameter, SQLNumParams, SQLDescribeParam
+  SetCursorName,
+  GetCursorName
 };
 
 // Throws the standard error (HY010 function sequence error, 24000 invalid cursor state,

@@ -4,6 +4,8 @@
 // Built with unixODBC and with iODBC (the odbc.ini files come from DriverManager_test.cpp's
 // environment).
 
+#include "MockSession.h"
+
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -30,28 +32,8 @@ struct Record {
     SQLLEN row = 0;
 };
 
-class Parameters : public ::testing::Test {
+class Parameters : public MockSession {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)));
-        ASSERT_TRUE(SQL_SUCCEEDED(
-            SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)));
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc)));
-        std::string dsn = "DSN=MockDSN";
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
-                                                   nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt)));
-    }
-
-    void TearDown() override
-    {
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-
     SQLRETURN Prepare(std::string text) { return SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS); }
 
     SQLRETURN ExecDirect(std::string text)
@@ -111,12 +93,6 @@ protected:
         SQLCloseCursor(stmt);
         return rows;
     }
-
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-
-private:
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
 };
 
 TEST_F(Parameters, ArrayWithAFailingSetReportsEverySet)

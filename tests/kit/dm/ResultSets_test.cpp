@@ -3,6 +3,8 @@
 // their SQLSTATEs, column descriptions and several results. Built with unixODBC and with
 // iODBC (the odbc.ini files come from DriverManager_test.cpp's environment).
 
+#include "MockSession.h"
+
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -38,47 +40,23 @@ std::string LongText(std::size_t length)
     return text;
 }
 
-class ResultSets : public ::testing::Test {
+class ResultSets : public MockSession {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)));
-        ASSERT_TRUE(SQL_SUCCEEDED(
-            SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)));
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc)));
-        std::string dsn = "DSN=MockDSN";
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
-                                                   nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt)));
-    }
-
-    void TearDown() override
-    {
-        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-
     SQLRETURN Run(const std::string& query)
     {
         std::string text = query;
-        return SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+        return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
     }
 
     void SetAttr(SQLINTEGER attribute, SQLULEN value)
     {
-        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_stmt, attribute, reinterpret_cast<SQLPOINTER>(value), 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, attribute, reinterpret_cast<SQLPOINTER>(value), 0));
     }
 
     void SetPointer(SQLINTEGER attribute, void* pointer)
     {
-        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_stmt, attribute, pointer, 0));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(stmt, attribute, pointer, 0));
     }
-
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
 };
 
 // What "SELECT NUMBERS" gives in row `id`: the name, empty for NULL.
@@ -99,13 +77,13 @@ TEST_F(ResultSets, ColumnWiseRowsetsEndWithAPartialBlock)
     SetAttr(SQL_ATTR_ROW_ARRAY_SIZE, ARRAY);
     SetPointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
     SetPointer(SQL_ATTR_ROW_STATUS_PTR, statuses);
-    ASSERT_EQ(SQL_SUCCESS, Run("SELECT NUMBERS 25")) << StateOf(m_stmt);
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(m_stmt, 1, SQL_C_SLONG, ids, 0, idLengths));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(m_stmt, 2, SQL_C_CHAR, names, sizeof(names[0]), nameLengths));
+    ASSERT_EQ(SQL_SUCCESS, Run("SELECT NUMBERS 25")) << StateOf(stmt);
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SLONG, ids, 0, idLengths));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, names, sizeof(names[0]), nameLengths));
 
     SQLINTEGER next = 1;
     for (SQLULEN expected : {10, 10, 5}) {
-        ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt)) << StateOf(m_stmt);
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt)) << StateOf(stmt);
         ASSERT_EQ(expected, fetched);
         for (SQLULEN row = 0; row < ARRAY; ++row) {
             if (row >= expected) {
@@ -124,7 +102,7 @@ TEST_F(ResultSets, ColumnWiseRowsetsEndWithAPartialBlock)
             }
         }
     }
-    EXPECT_EQ(SQL_NO_DATA, SQLFetch(m_stmt));
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
     EXPECT_EQ(0u, fetched);
 }
 
@@ -149,15 +127,15 @@ TEST_F(ResultSets, RowWiseRowsetsHonourTheBindOffset)
     SetPointer(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
     SetPointer(SQL_ATTR_ROW_STATUS_PTR, statuses);
     ASSERT_EQ(SQL_SUCCESS, Run("SELECT NUMBERS 20"));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(m_stmt, 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idLength));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(m_stmt, 2, SQL_C_CHAR, rows[0].name, sizeof(rows[0].name), &rows[0].nameLength));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(m_stmt, 3, SQL_C_DOUBLE, &rows[0].amount, 0, &rows[0].amountLength));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idLength));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_CHAR, rows[0].name, sizeof(rows[0].name), &rows[0].nameLength));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 3, SQL_C_DOUBLE, &rows[0].amount, 0, &rows[0].amountLength));
 
     SQLINTEGER next = 1;
     for (SQLULEN expected : {7, 7, 6}) {
         // rows 8, 9, 11 ... have names longer than the buffer: a warning for their row
-        const SQLRETURN rc = SQLFetch(m_stmt);
-        ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << StateOf(m_stmt);
+        const SQLRETURN rc = SQLFetch(stmt);
+        ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) << StateOf(stmt);
         ASSERT_EQ(expected, fetched);
         for (SQLULEN i = 0; i < expected; ++i) {
             const Row& row = rows[ARRAY + i];
@@ -179,7 +157,7 @@ TEST_F(ResultSets, RowWiseRowsetsHonourTheBindOffset)
         }
     }
     EXPECT_EQ(0, rows[0].id);  // nothing landed without the offset
-    EXPECT_EQ(SQL_NO_DATA, SQLFetch(m_stmt));
+    EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
 }
 
 TEST_F(ResultSets, GetDataDeliversALongTextInPiecesWithExactLengths)
@@ -199,13 +177,13 @@ TEST_F(ResultSets, GetDataDeliversALongTextInPiecesWithExactLengths)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cType);
         ASSERT_EQ(SQL_SUCCESS, Run("SELECT LONG 1000"));
-        ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
         const std::size_t perPiece = c.bufferBytes / c.unit - c.terminator;
         std::string got;
         std::vector<char> buffer(c.bufferBytes);
         for (std::size_t done = 0;; done += perPiece) {
             SQLLEN length = 0;
-            const SQLRETURN rc = SQLGetData(m_stmt, 1, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &length);
+            const SQLRETURN rc = SQLGetData(stmt, 1, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &length);
             const std::size_t remaining = TOTAL - done;
             ASSERT_EQ(static_cast<SQLLEN>(remaining * c.unit), length) << "after " << done;
             const std::size_t chars = std::min(remaining, perPiece);
@@ -219,12 +197,12 @@ TEST_F(ResultSets, GetDataDeliversALongTextInPiecesWithExactLengths)
                 break;
             }
             ASSERT_EQ(SQL_SUCCESS_WITH_INFO, rc);
-            EXPECT_EQ("01004", StateOf(m_stmt));
+            EXPECT_EQ("01004", StateOf(stmt));
         }
         EXPECT_EQ(text, got);
         SQLLEN length = 0;
-        EXPECT_EQ(SQL_NO_DATA, SQLGetData(m_stmt, 1, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &length));
-        ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(m_stmt));
+        EXPECT_EQ(SQL_NO_DATA, SQLGetData(stmt, 1, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &length));
+        ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
     }
 }
 
@@ -250,7 +228,7 @@ TEST_F(ResultSets, ConversionsReportTheirStates)
     };
     for (const Case& c : cases) {
         ASSERT_EQ(SQL_SUCCESS, Run("SELECT CONVERSIONS")) << c.name;
-        ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt)) << c.name;
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt)) << c.name;
         union {
             char text[6];
             SQLINTEGER number;
@@ -260,8 +238,8 @@ TEST_F(ResultSets, ConversionsReportTheirStates)
         } buffer = {};
         SQLLEN length = 0;
         const SQLLEN capacity = c.column == 8 ? 16 : 6;
-        EXPECT_EQ(c.rc, SQLGetData(m_stmt, c.column, c.cType, &buffer, capacity, &length)) << c.name;
-        EXPECT_EQ(c.state, c.rc == SQL_SUCCESS ? "" : StateOf(m_stmt)) << c.name;
+        EXPECT_EQ(c.rc, SQLGetData(stmt, c.column, c.cType, &buffer, capacity, &length)) << c.name;
+        EXPECT_EQ(c.state, c.rc == SQL_SUCCESS ? "" : StateOf(stmt)) << c.name;
         std::string value;
         if (c.cType == SQL_C_CHAR)
             value = buffer.wide;
@@ -275,7 +253,7 @@ TEST_F(ResultSets, ConversionsReportTheirStates)
         if (c.rc != SQL_ERROR) {
             EXPECT_EQ(c.value, value) << c.name;
         }
-        ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(m_stmt));
+        ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
     }
 }
 
@@ -286,14 +264,14 @@ TEST_F(ResultSets, ABoundCellThatDoesNotConvertFailsItsRow)
     SQLUSMALLINT status = 0;
     SetPointer(SQL_ATTR_ROW_STATUS_PTR, &status);
     ASSERT_EQ(SQL_SUCCESS, Run("SELECT CONVERSIONS"));
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(m_stmt, 3, SQL_C_SLONG, &number, 0, &length));
-    EXPECT_EQ(SQL_ERROR, SQLFetch(m_stmt));
-    EXPECT_EQ("22018", StateOf(m_stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 3, SQL_C_SLONG, &number, 0, &length));
+    EXPECT_EQ(SQL_ERROR, SQLFetch(stmt));
+    EXPECT_EQ("22018", StateOf(stmt));
     EXPECT_EQ(SQL_ROW_ERROR, status);
     SQLLEN rowNumber = 0;
     SQLINTEGER column = 0;
-    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, m_stmt, 1, SQL_DIAG_ROW_NUMBER, &rowNumber, 0, nullptr));
-    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, m_stmt, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_ROW_NUMBER, &rowNumber, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr));
     EXPECT_EQ(1, rowNumber);
     EXPECT_EQ(3, column);
 }
@@ -301,9 +279,9 @@ TEST_F(ResultSets, ABoundCellThatDoesNotConvertFailsItsRow)
 TEST_F(ResultSets, ColumnsAreDescribedBeforeAndAfterExecution)
 {
     std::string query = "SELECT TYPES";
-    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS));
     SQLSMALLINT count = 0;
-    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(m_stmt, &count));
+    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &count));
     EXPECT_EQ(16, count);
     struct Case {
         SQLUSMALLINT column;
@@ -326,7 +304,7 @@ TEST_F(ResultSets, ColumnsAreDescribedBeforeAndAfterExecution)
             SQLCHAR name[32] = {};
             SQLSMALLINT nameLength = 0, type = 0, digits = -1, nullable = -1;
             SQLULEN size = 0;
-            ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(m_stmt, c.column, name, sizeof(name), &nameLength, &type, &size,
+            ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(stmt, c.column, name, sizeof(name), &nameLength, &type, &size,
                                                   &digits, &nullable));
             EXPECT_STREQ(c.name, reinterpret_cast<char*>(name));
             EXPECT_EQ(c.type, type) << c.name;
@@ -335,25 +313,25 @@ TEST_F(ResultSets, ColumnsAreDescribedBeforeAndAfterExecution)
             EXPECT_EQ(SQL_NULLABLE, nullable) << c.name;
             SQLCHAR typeName[32] = {};
             SQLSMALLINT typeNameLength = 0;
-            ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(m_stmt, c.column, SQL_DESC_TYPE_NAME, typeName, sizeof(typeName),
+            ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(stmt, c.column, SQL_DESC_TYPE_NAME, typeName, sizeof(typeName),
                                                    &typeNameLength, nullptr));
             EXPECT_STREQ(c.typeName, reinterpret_cast<char*>(typeName));
             SQLLEN displaySize = 0;
             ASSERT_EQ(SQL_SUCCESS,
-                      SQLColAttribute(m_stmt, c.column, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &displaySize));
+                      SQLColAttribute(stmt, c.column, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &displaySize));
             EXPECT_EQ(c.displaySize, displaySize) << c.name;
         }
         if (pass == 0) {
-            ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_stmt));
+            ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
         }
     }
     SQLCHAR tableName[16] = {};
     SQLSMALLINT length = 0;
-    ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(m_stmt, 1, SQL_DESC_TABLE_NAME, tableName, sizeof(tableName), &length, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(stmt, 1, SQL_DESC_TABLE_NAME, tableName, sizeof(tableName), &length, nullptr));
     EXPECT_STREQ("canned", reinterpret_cast<char*>(tableName));
     SQLSMALLINT type = 0;
-    EXPECT_EQ(SQL_ERROR, SQLDescribeCol(m_stmt, 17, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr));
-    EXPECT_EQ("07009", StateOf(m_stmt));
+    EXPECT_EQ(SQL_ERROR, SQLDescribeCol(stmt, 17, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr));
+    EXPECT_EQ("07009", StateOf(stmt));
 }
 
 TEST_F(ResultSets, MoreResultsWalksRowCountsAndRows)
@@ -361,37 +339,37 @@ TEST_F(ResultSets, MoreResultsWalksRowCountsAndRows)
     ASSERT_EQ(SQL_SUCCESS, Run("BATCH"));
     SQLLEN rows = 0;
     SQLSMALLINT columns = -1;
-    ASSERT_EQ(SQL_SUCCESS, SQLRowCount(m_stmt, &rows));
+    ASSERT_EQ(SQL_SUCCESS, SQLRowCount(stmt, &rows));
     EXPECT_EQ(2, rows);
-    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(m_stmt, &columns));
+    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &columns));
     EXPECT_EQ(0, columns);
 
-    ASSERT_EQ(SQL_SUCCESS, SQLMoreResults(m_stmt));
-    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(m_stmt, &columns));
+    ASSERT_EQ(SQL_SUCCESS, SQLMoreResults(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(stmt, &columns));
     EXPECT_EQ(3, columns);
     SQLINTEGER id = 0;
-    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(m_stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
-    ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
     EXPECT_EQ(1, id);
 
     // the rest of the rows go with the move
-    ASSERT_EQ(SQL_SUCCESS, SQLMoreResults(m_stmt));
-    ASSERT_EQ(SQL_SUCCESS, SQLRowCount(m_stmt, &rows));
+    ASSERT_EQ(SQL_SUCCESS, SQLMoreResults(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLRowCount(stmt, &rows));
     EXPECT_EQ(4, rows);
-    EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(m_stmt));
+    EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(stmt));
 }
 
 TEST_F(ResultSets, PreparedStatementRunsAgainFromTheFirstRow)
 {
     std::string query = "SELECT NUMBERS 3";
-    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS));
     for (int run = 0; run < 2; ++run) {
-        ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_stmt));
+        ASSERT_EQ(SQL_SUCCESS, SQLExecute(stmt));
         SQLINTEGER id = 0;
-        ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
-        ASSERT_EQ(SQL_SUCCESS, SQLGetData(m_stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+        ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
         EXPECT_EQ(1, id);
-        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+        ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(stmt, SQL_CLOSE));
     }
 }
 
@@ -399,19 +377,19 @@ TEST_F(ResultSets, ForwardOnlyCursorRefusesOtherOrientationsAndReadsNoRowBeforeF
 {
     ASSERT_EQ(SQL_SUCCESS, Run("SELECT NUMBERS 3"));
     SQLINTEGER id = 0;
-    EXPECT_EQ(SQL_ERROR, SQLGetData(m_stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
-    EXPECT_EQ("24000", StateOf(m_stmt));
-    EXPECT_EQ(SQL_ERROR, SQLFetchScroll(m_stmt, SQL_FETCH_ABSOLUTE, 2));
-    EXPECT_EQ("HY106", StateOf(m_stmt));
-    ASSERT_EQ(SQL_SUCCESS, SQLFetchScroll(m_stmt, SQL_FETCH_NEXT, 0));
-    ASSERT_EQ(SQL_SUCCESS, SQLGetData(m_stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
+    EXPECT_EQ("24000", StateOf(stmt));
+    EXPECT_EQ(SQL_ERROR, SQLFetchScroll(stmt, SQL_FETCH_ABSOLUTE, 2));
+    EXPECT_EQ("HY106", StateOf(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
     EXPECT_EQ(1, id);
     // a fixed-size value comes once
-    EXPECT_EQ(SQL_NO_DATA, SQLGetData(m_stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
+    EXPECT_EQ(SQL_NO_DATA, SQLGetData(stmt, 1, SQL_C_SLONG, &id, 0, nullptr));
 
-    ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(m_stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
     EXPECT_EQ(SQL_ERROR, Run("FAIL"));
-    EXPECT_EQ("42S02", StateOf(m_stmt));
+    EXPECT_EQ("42S02", StateOf(stmt));
 }
 
 TEST_F(ResultSets, IntervalsComeAsStructuresAndAsText)
@@ -419,20 +397,20 @@ TEST_F(ResultSets, IntervalsComeAsStructuresAndAsText)
     ASSERT_EQ(SQL_SUCCESS, Run("SELECT INTERVALS"));
     SQLSMALLINT type = 0, digits = 0;
     SQLULEN size = 0;
-    ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(m_stmt, 1, nullptr, 0, nullptr, &type, &size, &digits, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, &size, &digits, nullptr));
     EXPECT_EQ(SQL_INTERVAL_DAY_TO_SECOND, type);
     EXPECT_EQ(18u, size);  // "DD HH:MM:SS.ffffff"
     EXPECT_EQ(6, digits);
-    ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
     SQL_INTERVAL_STRUCT interval = {};
-    ASSERT_EQ(SQL_SUCCESS, SQLGetData(m_stmt, 1, SQL_C_INTERVAL_DAY_TO_SECOND, &interval, sizeof(interval), nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 1, SQL_C_INTERVAL_DAY_TO_SECOND, &interval, sizeof(interval), nullptr));
     EXPECT_EQ(SQL_IS_DAY_TO_SECOND, interval.interval_type);
     EXPECT_EQ(3u, interval.intval.day_second.day);
     EXPECT_EQ(6u, interval.intval.day_second.second);
     EXPECT_EQ(500000u, interval.intval.day_second.fraction);
     char text[16] = {};
     SQLLEN length = 0;
-    ASSERT_EQ(SQL_SUCCESS, SQLGetData(m_stmt, 2, SQL_C_CHAR, text, sizeof(text), &length));
+    ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 2, SQL_C_CHAR, text, sizeof(text), &length));
     EXPECT_STREQ("2-03", text);
     EXPECT_EQ(4, length);
 }

@@ -2,6 +2,7 @@
 // one's arguments reach the data engine, and which arguments ODBC refuses.
 
 #include "MockMetadataSource.h"
+#include "KitSession.h"
 #include "OdbcHeaders.h"
 #include "WideChars.h"
 
@@ -16,15 +17,6 @@ using Kit::DSIMetadataTableID;
 
 SQLCHAR* Text(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
-std::string State(SQLHSTMT stmt)
-{
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, nullptr, 0, &length);
-    return reinterpret_cast<char*>(state);
-}
-
 // The restrictions as "tag=value" pairs in tag order.
 std::string Restrictions(const KitMock::MetadataRequest& request)
 {
@@ -35,36 +27,13 @@ std::string Restrictions(const KitMock::MetadataRequest& request)
     return text;
 }
 
-class CatalogCalls : public ::testing::Test {
+class CatalogCalls : public KitSession {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env));
-        ASSERT_EQ(SQL_SUCCESS, SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0));
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
-        std::string text = "DRIVER=Mock;Database=d;Server=s";
-        ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(m_dbc, nullptr, Text(text.c_str()), SQL_NTS, nullptr, 0, nullptr,
-                                                SQL_DRIVER_NOPROMPT));
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt));
-    }
-
-    void TearDown() override
-    {
-        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-
     void SetMetadataId(bool on)
     {
         ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_stmt, SQL_ATTR_METADATA_ID,
                                               reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on)), 0));
     }
-
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
 };
 
 struct ArgumentCase {

@@ -1,6 +1,7 @@
 // Cursor names through the kit's entry points: generated names, names the application sets,
 // and the names and states the kit refuses.
 
+#include "KitSession.h"
 #include "OdbcHeaders.h"
 
 #include <gtest/gtest.h>
@@ -9,38 +10,17 @@
 
 namespace {
 
-std::string State(SQLHSTMT stmt)
-{
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, nullptr, 0, &length);
-    return reinterpret_cast<char*>(state);
-}
-
 SQLCHAR* Text(const char* text)
 {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
 }
 
-class CursorNames : public ::testing::Test {
+class CursorNames : public KitSession {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env));
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
-        std::string text = "DRIVER=Mock;Database=d;Server=s";
-        ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
-                                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt));
+        ASSERT_NO_FATAL_FAILURE(KitSession::SetUp());
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_other));
-    }
-
-    void TearDown() override
-    {
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
     }
 
     std::string NameOf(SQLHSTMT stmt)
@@ -51,9 +31,6 @@ protected:
         return reinterpret_cast<char*>(name);
     }
 
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     SQLHSTMT m_other = SQL_NULL_HSTMT;
 };
 

@@ -1,6 +1,7 @@
 // Descriptors through the kit's entry points: fields by kind, type fields that set each
 // other, statement attributes that are header fields, records and copies, and the errors.
 
+#include "KitSession.h"
 #include "OdbcHeaders.h"
 
 #include <gtest/gtest.h>
@@ -9,41 +10,19 @@
 
 namespace {
 
-std::string State(SQLSMALLINT type, SQLHANDLE handle)
-{
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(type, handle, 1, state, &native, nullptr, 0, &length);
-    return reinterpret_cast<char*>(state);
-}
-
 SQLPOINTER Number(SQLLEN value)
 {
     return reinterpret_cast<SQLPOINTER>(value);
 }
 
-class Descriptors : public ::testing::Test {
+class Descriptors : public KitSession {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env));
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
-        std::string text = "DRIVER=Mock;Database=d;Server=s";
-        ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
-                                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt));
+        ASSERT_NO_FATAL_FAILURE(KitSession::SetUp());
         for (auto [attribute, desc] : {std::pair{SQL_ATTR_APP_ROW_DESC, &m_ard}, {SQL_ATTR_APP_PARAM_DESC, &m_apd},
                                        {SQL_ATTR_IMP_ROW_DESC, &m_ird}, {SQL_ATTR_IMP_PARAM_DESC, &m_ipd}})
             ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(m_stmt, attribute, desc, 0, nullptr));
-    }
-
-    void TearDown() override
-    {
-        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
     }
 
     SQLSMALLINT SmallField(SQLHDESC desc, SQLSMALLINT record, SQLSMALLINT field)
@@ -53,9 +32,6 @@ protected:
         return value;
     }
 
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     SQLHDESC m_ard = SQL_NULL_HDESC;
     SQLHDESC m_apd = SQL_NULL_HDESC;
     SQLHDESC m_ird = SQL_NULL_HDESC;

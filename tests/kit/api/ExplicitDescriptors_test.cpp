@@ -2,6 +2,7 @@
 // handles a statement accepts as its application descriptors, what binding writes into, and
 // how explicit descriptors go.
 
+#include "KitSession.h"
 #include "OdbcHeaders.h"
 
 #include <gtest/gtest.h>
@@ -10,37 +11,21 @@
 
 namespace {
 
-std::string State(SQLSMALLINT type, SQLHANDLE handle)
-{
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(type, handle, 1, state, &native, nullptr, 0, &length);
-    return reinterpret_cast<char*>(state);
-}
-
-class ExplicitDescriptors : public ::testing::Test {
+class ExplicitDescriptors : public KitSession {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env));
-        for (SQLHDBC* dbc : {&m_dbc, &m_otherDbc}) {
-            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, dbc));
-            std::string text = "DRIVER=Mock;Database=d;Server=s";
-            ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(*dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
-                                                    nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-        }
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt));
+        ASSERT_NO_FATAL_FAILURE(KitSession::SetUp());
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_otherDbc));
+        ASSERT_NO_FATAL_FAILURE(ConnectToMock(m_otherDbc));
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DESC, m_dbc, &m_desc));
     }
 
     void TearDown() override
     {
-        for (SQLHDBC dbc : {m_dbc, m_otherDbc}) {
-            SQLDisconnect(dbc);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        }
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+        SQLDisconnect(m_otherDbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_otherDbc);
+        KitSession::TearDown();
     }
 
     SQLHDESC InUse(SQLINTEGER attribute)
@@ -50,10 +35,7 @@ protected:
         return desc;
     }
 
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHDBC m_otherDbc = SQL_NULL_HDBC;
-    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     SQLHDESC m_desc = SQL_NULL_HDESC;
 };
 

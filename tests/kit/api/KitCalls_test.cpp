@@ -1,6 +1,7 @@
 // The kit's entry points called directly, without a driver manager in between, so that the
 // kit's own checks are seen (a driver manager catches some of them first).
 
+#include "KitSession.h"
 #include "OdbcHeaders.h"
 
 #include <gtest/gtest.h>
@@ -9,39 +10,9 @@
 
 namespace {
 
-std::string State(SQLSMALLINT type, SQLHANDLE handle)
-{
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(type, handle, 1, state, &native, nullptr, 0, &length);
-    return reinterpret_cast<char*>(state);
-}
-
-class KitCalls : public ::testing::Test {
+class KitCalls : public KitConnection {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env));
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
-    }
-
-    void TearDown() override
-    {
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-
-    void Connect()
-    {
-        std::string text = "DRIVER=Mock;Database=d;Server=s";
-        ASSERT_EQ(SQL_SUCCESS, SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
-                                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-    }
-
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
+    void Connect() { ConnectToMock(m_dbc); }
 };
 
 TEST_F(KitCalls, StatementCallsInTheWrongStateAreRefused)

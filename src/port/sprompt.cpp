@@ -15,6 +15,8 @@ struct PromptTerminal
     bool opened;
 };
 
+// The controlling terminal, never the application's standard streams: those
+// carry the application's own data.
 PromptTerminal openTerminal()
 {
     FILE* in = fopen("/dev/tty", "r");
@@ -25,7 +27,7 @@ PromptTerminal openTerminal()
         fclose(in);
     if (out)
         fclose(out);
-    return {stdin, stderr, false};
+    return {nullptr, nullptr, false};
 }
 
 // Reads the rest of an over-long line so that it does not become the next answer.
@@ -54,13 +56,27 @@ void readLine(FILE* in, char* destination, int maxlen)
 }
 } // namespace
 
+bool terminal_puts(const char* text)
+{
+    FILE* out = fopen("/dev/tty", "w");
+    if (!out)
+        return false;
+    const bool written = fputs(text, out) >= 0;
+    return fclose(out) == 0 && written;
+}
+
 char* simple_prompt(const char* prompt, int maxlen, bool echo)
 {
+    PromptTerminal terminal = openTerminal();
+    if (!terminal.opened)
+        return nullptr;
     char* destination = static_cast<char*>(malloc(maxlen + 1));
     if (!destination)
+    {
+        fclose(terminal.in);
+        fclose(terminal.out);
         return nullptr;
-
-    PromptTerminal terminal = openTerminal();
+    }
     termios saved{};
     bool echoOff = false;
     if (!echo && tcgetattr(fileno(terminal.in), &saved) == 0)
@@ -82,10 +98,7 @@ char* simple_prompt(const char* prompt, int maxlen, bool echo)
         fputs("\n", terminal.out);
         fflush(terminal.out);
     }
-    if (terminal.opened)
-    {
-        fclose(terminal.in);
-        fclose(terminal.out);
-    }
+    fclose(terminal.in);
+    fclose(terminal.out);
     return destination;
 }

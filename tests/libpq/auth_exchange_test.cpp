@@ -132,17 +132,21 @@ TEST(AuthExchange, ServerErrorTextIsReported)
     EXPECT_EQ(harness.finishAll(), "");
 }
 
-TEST(AuthExchange, PasswordChangedNoticeIsPrintedAndLoginGoesOn)
+// The password notices are for a user at a terminal; the application's own
+// output never carries them.
+TEST(AuthExchange, PasswordNoticesLeaveStandardOutputAloneAndLoginGoesOn)
 {
-    ConnectHarness harness;
-    harness.addServer().expect(expectedStartupPacket()).send(request(10) + acceptLogin());
-    ConnPtr conn = harness.connect("disable");
-    testing::internal::CaptureStdout();
-    const int ok = PQloginConn(conn.get());
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ok, 1) << PQerrorMessage(conn.get());
-    EXPECT_EQ(printed, "Password changed.\n\n");
-    EXPECT_EQ(harness.finishAll(), "");
+    for (const int code : {10, 11})
+    {
+        ConnectHarness harness;
+        harness.addServer().expect(expectedStartupPacket()).send(request(code) + acceptLogin());
+        ConnPtr conn = harness.connect("disable");
+        testing::internal::CaptureStdout();
+        const int ok = PQloginConn(conn.get());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << code;
+        EXPECT_EQ(ok, 1) << code << ": " << PQerrorMessage(conn.get());
+        EXPECT_EQ(harness.finishAll(), "") << code;
+    }
 }
 
 // Sets an environment variable for the life of the object, then puts back what was there.

@@ -75,4 +75,46 @@ std::string readAll(int fd, int timeoutMs)
     }
     return text;
 }
+
+DetachedRun runWithoutTerminal(const std::string& input, const std::function<std::string()>& body, int timeoutMs,
+                               const std::function<void(pid_t)>& started)
+{
+    int in[2], out[2], report[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(report) != 0)
+        return {-1, "<pipe failed>", "", ""};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        setsid();
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(in[1]);
+        close(out[0]);
+        close(report[0]);
+        std::string text = body() + '\x01';
+        char unread[256];
+        const ssize_t n = read(STDIN_FILENO, unread, sizeof unread);
+        text.append(unread, n > 0 ? static_cast<size_t>(n) : 0);
+        const bool written = write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        _exit(written ? 0 : 1);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(report[1]);
+    if (started)
+        started(child);
+    const bool fed = write(in[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    close(in[1]);
+    const std::string text = readAll(report[0], timeoutMs);
+    DetachedRun run{waitBounded(child, timeoutMs), text, "", readAll(out[0], 500)};
+    close(report[0]);
+    close(out[0]);
+    const size_t mark = text.find('\x01');
+    if (!fed || mark == std::string::npos)
+        return {-1, "<no report>", "", run.printed};
+    run.report = text.substr(0, mark);
+    run.unreadInput = text.substr(mark + 1);
+    return run;
+}
 } // namespace childtest

@@ -206,6 +206,49 @@ std::string acceptKrb5(int fd)
     return result;
 }
 
+// Reads one length-prefixed message of the Kerberos sendauth exchange.
+bool readSendauthMessage(int fd)
+{
+    unsigned char length[4];
+    if (!KerberosServer::readExactly(fd, length, 4))
+        return false;
+    Bytes body((uint32_t(length[0]) << 24) | (uint32_t(length[1]) << 16) | (uint32_t(length[2]) << 8) |
+                   uint32_t(length[3]),
+               '\0');
+    return KerberosServer::readExactly(fd, body.data(), body.size());
+}
+
+// Plays the server's side of the sendauth exchange up to the client's
+// ticket, then refuses it with a Kerberos error whose text has no NUL.
+std::string rejectKrb5(int fd, const std::string& text)
+{
+    if (!KerberosServer::sendAll(fd, WireMessage('R').int32(2)))
+        return "could not send the request";
+    // The sendauth and application versions, the go-ahead, then the ticket.
+    if (!readSendauthMessage(fd) || !readSendauthMessage(fd) || !KerberosServer::sendAll(fd, Bytes(1, '\0')) ||
+        !readSendauthMessage(fd))
+        return "no ticket";
+    krb5_context context = nullptr;
+    if (krb5_init_context(&context) != 0)
+        return "no context";
+    krb5_error error{};
+    krb5_data reply{};
+    std::string result = "could not reject";
+    if (krb5_parse_name(context, "kestova/localhost", &error.server) == 0)
+    {
+        error.error = KRB5KRB_ERR_GENERIC - ERROR_TABLE_BASE_krb5;
+        error.text.data = const_cast<char*>(text.data());
+        error.text.length = static_cast<unsigned int>(text.size());
+        if (krb5_mk_error(context, &error, &reply) == 0 &&
+            KerberosServer::sendAll(fd, connecttest::int32Bytes(reply.length) + Bytes(reply.data, reply.length)))
+            result = "rejected";
+        krb5_free_data_contents(context, &reply);
+        krb5_free_principal(context, error.server);
+    }
+    krb5_free_context(context);
+    return result;
+}
+
 class KerberosLogin : public testing::Test
 {
 protected:
@@ -261,4 +304,13 @@ TEST_F(KerberosLogin, UnknownServicePrincipalReportsTheGssText)
     EXPECT_EQ(std::string(PQerrorMessage(conn.get())).rfind("GSSAPI continuation error: ", 0), 0u)
         << PQerrorMessage(conn.get());
     server.outcome();
+}
+
+TEST_F(KerberosLogin, RejectionShowsExactlyTheServersText)
+{
+    KerberosServer server([](int fd) { return rejectKrb5(fd, "Go away"); });
+    ConnPtr conn = connectToLocalhost(server.port());
+    EXPECT_EQ(PQloginConn(conn.get()), 0);
+    EXPECT_STREQ(PQerrorMessage(conn.get()), "Kerberos 5 authentication rejected: Go away\n");
+    EXPECT_EQ(server.outcome(), "rejected");
 }

@@ -146,3 +146,29 @@ TEST(PasswordChange, RefusedNewPasswordsEndTheAttempt)
         EXPECT_EQ(harness.finishAll(), "") << c.name;
     }
 }
+
+// An application without a terminal: its standard input is its own data and
+// must not become the account's new password, nor may its output show prompts.
+TEST(PasswordChange, WithoutTerminalTheLoginFailsAndTheStandardStreamsAreLeftAlone)
+{
+    ConnectHarness harness;
+    ScriptedPeer& server = harness.addServer();
+    const childtest::DetachedRun run = childtest::runWithoutTerminal(
+        "N3wPass!\nN3wPass!\n",
+        [&harness] {
+            ConnPtr conn = harness.connect("disable");
+            return std::to_string(PQloginConn(conn.get())) + PQerrorMessage(conn.get());
+        },
+        kTimeoutMs,
+        [&server](pid_t child) {
+            StartupExpectation startup;
+            startup.pid = child;
+            server.expect(expectedStartupPacket(startup)).send(changeRequest(0, {16, 6}));
+        });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.report,
+              "0The password has expired and must be changed, but there is no terminal to ask for a new one\n");
+    EXPECT_EQ(run.unreadInput, "N3wPass!\nN3wPass!\n");
+    EXPECT_EQ(run.printed, "");
+    EXPECT_EQ(harness.finishAll(), "");
+}

@@ -5,77 +5,99 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pty.h>
 #include <string>
+#include <termios.h>
 #include <unistd.h>
 
 namespace
 {
 const int kTimeoutMs = 10000;
 
-// In a child without a controlling terminal (so the prompt falls back to
-// standard input), feeds `input` and returns what simple_prompt answered.
-std::string promptFromStandardInput(const std::string& input, int maxlen, std::string* rest = nullptr)
+// Sends the child's report up the pipe and ends the child.
+[[noreturn]] void reportAndExit(int fd, const std::string& report)
 {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
+    const ssize_t written = write(fd, report.data(), report.size());
+    _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+}
+
+// In a child whose controlling terminal is a pseudo-terminal that passes
+// carriage returns through, types `line` at the prompt and then "next" at a
+// second prompt; returns both answers joined by '|'.
+std::string promptOnTerminal(const std::string& line, int maxlen)
+{
+    int result[2];
+    if (pipe(result) != 0)
         return "<pipe failed>";
-    const pid_t child = fork();
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0)
+        return "<forkpty failed>";
     if (child == 0)
     {
-        setsid();
-        dup2(in[0], STDIN_FILENO);
-        close(in[1]);
+        close(result[0]);
+        close(STDIN_FILENO);
+        termios mode{};
+        const int tty = open("/dev/tty", O_RDWR);
+        tcgetattr(tty, &mode);
+        mode.c_iflag &= ~ICRNL;
+        tcsetattr(tty, TCSANOW, &mode);
+        close(tty);
         char* answer = simple_prompt("Prompt: ", maxlen, false);
-        std::string report = std::string(answer) + '\x01';
-        // What the prompt left unread on its input proves the over-long line was drained.
-        char next[64] = "";
-        if (fgets(next, sizeof next, stdin))
-            report += next;
-        free(answer);
-        ssize_t written = write(out[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+        char* next = simple_prompt("Next: ", 10, true);
+        reportAndExit(result[1], std::string(answer ? answer : "<null>") + "|" + (next ? next : "<null>"));
     }
-    close(in[0]);
-    close(out[1]);
-    ssize_t written = write(in[1], input.data(), input.size());
-    close(in[1]);
-    const std::string report = childtest::readAll(out[0], kTimeoutMs);
-    close(out[0]);
-    EXPECT_EQ(written, static_cast<ssize_t>(input.size()));
+    close(result[1]);
+    childtest::readUntil(master, "Prompt: ", kTimeoutMs);
+    std::string report = "<write failed>";
+    if (write(master, line.data(), line.size()) == static_cast<ssize_t>(line.size()))
+    {
+        childtest::readUntil(master, "Next: ", kTimeoutMs);
+        if (write(master, "next\n", 5) == 5)
+            report = childtest::readAll(result[0], kTimeoutMs);
+    }
     EXPECT_EQ(childtest::waitBounded(child, kTimeoutMs), 0);
-    const size_t mark = report.find('\x01');
-    if (mark == std::string::npos)
-        return "<no answer>";
-    if (rest)
-        *rest = report.substr(mark + 1);
-    return report.substr(0, mark);
+    close(result[0]);
+    close(master);
+    return report;
 }
 } // namespace
 
-TEST(SimplePrompt, ReadsStandardInputWithoutTerminal)
+TEST(SimplePrompt, ReadsOneLineFromTheTerminal)
 {
     struct Case
     {
         const char* name;
-        std::string input;
-        std::string answer;
-        std::string rest;
+        std::string line;
+        std::string answers;
     };
-    const std::string longLine(150, 'x');
     const Case cases[] = {
-        {"plain line", "secret\nnext\n", "secret", "next\n"},
-        {"carriage return and newline removed", "secret\r\nnext\n", "secret", "next\n"},
-        {"over-long line cut and drained", longLine + "\nnext\n", std::string(100, 'x'), "next\n"},
-        {"line of exactly the maximum", std::string(100, 'y') + "\nnext\n", std::string(100, 'y'), "next\n"},
-        {"end of input is empty", "", "", ""},
+        {"plain line", "secret\n", "secret|next"},
+        {"carriage return and newline removed", "secret\r\n", "secret|next"},
+        {"over-long line cut and drained", std::string(150, 'x') + "\n", std::string(100, 'x') + "|next"},
+        {"line of exactly the maximum", std::string(100, 'y') + "\n", std::string(100, 'y') + "|next"},
     };
     for (const Case& c : cases)
-    {
-        std::string rest;
-        EXPECT_EQ(promptFromStandardInput(c.input, 100, &rest), c.answer) << c.name;
-        EXPECT_EQ(rest, c.rest) << c.name;
-    }
+        EXPECT_EQ(promptOnTerminal(c.line, 100), c.answers) << c.name;
+}
+
+// Without a controlling terminal the application's standard input is its own
+// data: nothing is read from it and nothing is written to its output.
+TEST(SimplePrompt, WithoutTerminalAnswersNothingAndLeavesTheStandardStreamsAlone)
+{
+    const childtest::DetachedRun run = childtest::runWithoutTerminal(
+        "secret\n",
+        [] {
+            char* answer = simple_prompt("New password: ", 100, false);
+            const bool shown = terminal_puts("The password has expired.\n");
+            return std::string(answer ? answer : "<null>") + (shown ? "|shown" : "|not shown");
+        },
+        kTimeoutMs);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.report, "<null>|not shown");
+    EXPECT_EQ(run.unreadInput, "secret\n");
+    EXPECT_EQ(run.printed, "");
 }
 
 TEST(SimplePrompt, AsksOnTheTerminalWithEchoOff)

@@ -69,14 +69,15 @@ TEST_F(TestServerLogin, WrongPasswordShowsTheServersText)
     }
 }
 
-TEST_F(TestServerLogin, ExpiringPasswordIsAnnouncedAndLoginGoesOn)
+// The announcement is for a user at a terminal, never on the application's own output.
+TEST_F(TestServerLogin, ExpiringPasswordLeavesStandardOutputAloneAndLoginGoesOn)
 {
     ConnPtr conn = connection("expiring_user", env("KESTOVA_TEST_PASSWORD"));
     testing::internal::CaptureStdout();
     const int ok = PQloginConn(conn.get());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ok, 1) << PQerrorMessage(conn.get());
-    EXPECT_EQ(printed, "The password will expire soon. Please change password with \"\\password\".\n\n");
+    EXPECT_EQ(printed, "");
 }
 
 // The change is typed on a pseudo-terminal in a child process; afterwards the

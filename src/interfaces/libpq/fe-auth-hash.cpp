@@ -30,7 +30,25 @@ bool digestWithSalt(const EVP_MD* type, const char* text, const char* salt, size
     if (saltLength > 0)
         memcpy(input + textLength, salt, saltLength);
     const bool ok = EVP_Digest(input, textLength + saltLength, digest, nullptr, type, nullptr) == 1;
+    explicit_bzero(input, textLength + saltLength);
     free(input);
+    return ok;
+}
+
+// The prefix and the hex digits of the digest of text followed by salt. The
+// raw digest does not outlive the call: a stage-one digest works as the password.
+bool encryptWithSalt(const EVP_MD* type, const char* prefix, const char* text, const char* salt, size_t saltLength,
+                     char* out)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    const bool ok = digestWithSalt(type, text, salt, saltLength, digest);
+    if (ok)
+    {
+        const size_t prefixLength = strlen(prefix);
+        memcpy(out, prefix, prefixLength);
+        toHex(digest, static_cast<size_t>(EVP_MD_get_size(type)), out + prefixLength);
+    }
+    explicit_bzero(digest, sizeof digest);
     return ok;
 }
 } // namespace
@@ -56,20 +74,10 @@ bool md5_hash(const void* bytes, size_t length, char* hex)
 
 bool EncryptMD5(const char* text, const char* salt, size_t saltLength, char* out)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    if (!digestWithSalt(EVP_md5(), text, salt, saltLength, digest))
-        return false;
-    memcpy(out, "md5", 3);
-    bytesToHex(digest, out + 3);
-    return true;
+    return encryptWithSalt(EVP_md5(), "md5", text, salt, saltLength, out);
 }
 
 bool EncryptSHA512(const char* text, const char* salt, size_t saltLength, char* out)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    if (!digestWithSalt(EVP_sha512(), text, salt, saltLength, digest))
-        return false;
-    memcpy(out, "sha512", 6);
-    bytesToHex64(digest, out + 6);
-    return true;
+    return encryptWithSalt(EVP_sha512(), "sha512", text, salt, saltLength, out);
 }

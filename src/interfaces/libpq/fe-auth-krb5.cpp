@@ -64,7 +64,7 @@ int exchange(PQExpBuffer errorMessage, pg_conn* conn, krb5_principal server)
     if (code != 0)
     {
         if (code == KRB5_SENDAUTH_REJECTED && errorReply)
-            printfPQExpBuffer(errorMessage, "Kerberos 5 authentication rejected: %*s\n",
+            printfPQExpBuffer(errorMessage, "Kerberos 5 authentication rejected: %.*s\n",
                               static_cast<int>(errorReply->text.length), errorReply->text.data);
         else
             printfPQExpBuffer(errorMessage, "Kerberos 5 authentication rejected; unknown response from server.\n");

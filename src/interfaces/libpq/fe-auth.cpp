@@ -6,7 +6,6 @@
 #include "sprompt.h"
 
 #include <crypt.h>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -48,25 +47,29 @@ bool cryptAnswer(pg_conn* conn, const char* password, char* answer, size_t size)
     return ok;
 }
 
+// The stage-one digest is as good as the password to anyone who reads it: it is wiped.
 bool md5Answer(pg_conn* conn, const char* password, char* answer)
 {
     char stage1[MD5_PASSWD_LEN + 1];
     const char* user = userName(conn);
-    if (EncryptMD5(password, user, strlen(user), stage1) &&
-        EncryptMD5(stage1 + 3, reinterpret_cast<const char*>(conn->md5Salt), 4, answer))
-        return true;
-    printfPQExpBuffer(&conn->errorMessage, "out of memory\n");
-    return false;
+    const bool ok = EncryptMD5(password, user, strlen(user), stage1) &&
+                    EncryptMD5(stage1 + 3, reinterpret_cast<const char*>(conn->md5Salt), 4, answer);
+    explicit_bzero(stage1, sizeof stage1);
+    if (!ok)
+        printfPQExpBuffer(&conn->errorMessage, "out of memory\n");
+    return ok;
 }
 
 bool sha512Answer(pg_conn* conn, const char* password, char* answer)
 {
     char stage1[SHA512_PASSWD_LEN + 1];
-    if (EncryptSHA512(password, reinterpret_cast<const char*>(conn->userSalt), conn->userSaltLength, stage1) &&
-        EncryptSHA512(stage1 + 6, reinterpret_cast<const char*>(conn->md5Salt), 4, answer))
-        return true;
-    printfPQExpBuffer(&conn->errorMessage, "out of memory\n");
-    return false;
+    const bool ok =
+        EncryptSHA512(password, reinterpret_cast<const char*>(conn->userSalt), conn->userSaltLength, stage1) &&
+        EncryptSHA512(stage1 + 6, reinterpret_cast<const char*>(conn->md5Salt), 4, answer);
+    explicit_bzero(stage1, sizeof stage1);
+    if (!ok)
+        printfPQExpBuffer(&conn->errorMessage, "out of memory\n");
+    return ok;
 }
 
 // The fields of a password-change request, read only inside the request.
@@ -142,9 +145,19 @@ int changeExpiredPassword(pg_conn* conn)
     if (!readPasswordChangeRequest(conn, request))
         return -1;
 
-    fprintf(stdout, "The password has expired.\n\n");
-    fprintf(stdout, "Changing password for %s\n", userName(conn));
-    fflush(stdout);
+    // Only a user at a terminal can choose the new password.
+    if (!terminal_puts("The password has expired.\n\n"))
+    {
+        printfPQExpBuffer(&conn->errorMessage,
+                          "The password has expired and must be changed, but there is no terminal to ask for a new "
+                          "one\n");
+        return -1;
+    }
+    PQExpBufferData changing;
+    initPQExpBuffer(&changing);
+    printfPQExpBuffer(&changing, "Changing password for %s\n", userName(conn));
+    terminal_puts(changing.data ? changing.data : "");
+    termPQExpBuffer(&changing);
 
     char* newPassword = nullptr;
     if (get_new_password(&newPassword) != 0)
@@ -167,29 +180,18 @@ int changeExpiredPassword(pg_conn* conn)
         printfPQExpBuffer(&conn->errorMessage, "out of memory\n");
     else
         result = pg_password_sendauth(conn, answer, AUTH_REQ_CHANGE_PASSWORD);
-    memset(newPassword, 0, strlen(newPassword));
-    free(newPassword);
+    explicit_bzero(answer, sizeof answer);
+    pqFreeSecret(newPassword);
     return result;
 }
 
+// Shown a moment on the terminal, if there is one.
 void announce(const char* text)
 {
-    fputs(text, stdout);
-    fflush(stdout);
-    sleep(1);
+    if (terminal_puts(text))
+        sleep(1);
 }
 } // namespace
-
-RequestBounds::RequestBounds(pg_conn* conn, int end) : m_conn(conn), m_savedEnd(conn->inputEnd)
-{
-    if (end < conn->inputEnd)
-        conn->inputEnd = end;
-}
-
-RequestBounds::~RequestBounds()
-{
-    m_conn->inputEnd = m_savedEnd;
-}
 
 int get_new_password(char** newPassword)
 {
@@ -198,22 +200,17 @@ int get_new_password(char** newPassword)
         return -1;
     if (first[0] == '\0')
     {
-        fprintf(stderr, "Error: New password cannot be empty.\n\n");
+        terminal_puts("Error: New password cannot be empty.\n\n");
         free(first);
         return -1;
     }
     char* second = simple_prompt("Retype new password: ", kMaxNewPasswordLength, false);
     const bool same = second && strcmp(first, second) == 0;
-    if (second)
-    {
-        memset(second, 0, strlen(second));
-        free(second);
-    }
+    pqFreeSecret(second);
     if (!same)
     {
-        fprintf(stderr, "Error: Passwords do not match.\n\n");
-        memset(first, 0, strlen(first));
-        free(first);
+        terminal_puts("Error: Passwords do not match.\n\n");
+        pqFreeSecret(first);
         return -1;
     }
     *newPassword = first;
@@ -255,7 +252,11 @@ int pg_password_sendauth(pg_conn* conn, const char* password, int areq)
     }
     const char type = areq == AUTH_REQ_CHANGE_PASSWORD ? 'n' : 'p';
     const int result = pqPacketSend(conn, type, text, strlen(text) + 1);
-    memset(answer, 0, sizeof answer);
+    explicit_bzero(answer, sizeof answer);
+    // Sent or not, the message leaves no copy behind in the output buffer; a
+    // message that could not be sent ends the login anyway.
+    explicit_bzero(conn->outputBuffer, static_cast<size_t>(conn->outputBufferSize));
+    conn->outputCount = 0;
     if (result != 0)
         printfPQExpBuffer(&conn->errorMessage, "%s", kSendFailed);
     return result;

@@ -43,6 +43,12 @@ void pqAssignConnResult(pg_conn* conn, pg_result* res)
             // Descriptions that came first end up behind the ordinary result.
             appendToChain(res, current);
         }
+        else
+        {
+            // The connection owns its current result: one that a newer result replaces is freed.
+            PQclear(current);
+            conn->currentRow = NULL;
+        }
     }
     conn->result = res;
 }

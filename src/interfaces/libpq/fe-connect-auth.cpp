@@ -8,8 +8,6 @@
 
 namespace
 {
-const int kMaxAuthRequestLength = 2000;
-const int kMaxErrorLength = 30000;
 const int kMaxUserSaltLength = 64;
 
 const char kUnexpectedRequest[] = "expected authentication request from server, but received %c\n";
@@ -142,57 +140,37 @@ int answerRequest(pg_conn* conn, int messageEnd)
     return PHASE_CONTINUE;
 }
 
-// Skips a notice once it is complete; POLLING_READING until then.
-int skipNotice(pg_conn* conn, int messageStart)
+int unexpectedMessage(pg_conn* conn, char type)
 {
-    int length = 0;
-    if (pqGetInt(&length, 4, conn))
-        return POLLING_READING;
-    if (length < 4)
-    {
-        printfPQExpBuffer(&conn->errorMessage, kUnexpectedRequest, 'N');
-        return pqConnectFailed(conn);
-    }
-    const int messageEnd = messageStart + 1 + length;
-    if (conn->inputEnd < messageEnd)
-        return pqCheckInBufferSpace(messageEnd, conn) ? pqConnectFailed(conn) : POLLING_READING;
-    conn->inputCursor = messageEnd;
-    conn->inputStart = messageEnd;
-    return PHASE_CONTINUE;
+    printfPQExpBuffer(&conn->errorMessage, kUnexpectedRequest, type);
+    return pqConnectFailed(conn);
 }
 
-// One message of the exchange, from inputStart.
+// One message of the exchange, from inputStart. Notices are skipped unread.
 int pollOneMessage(pg_conn* conn)
 {
     const int messageStart = conn->inputStart;
-    conn->inputCursor = messageStart;
-    char type;
-    if (pqGetc(&type, conn))
+    MessageFrame frame;
+    const FrameStatus status = pqGetMessageFrame(conn, &frame);
+    if (status == FRAME_EMPTY)
         return POLLING_READING;
-    if (type == 'N')
-        return skipNotice(conn, messageStart);
-    if (type != 'R' && type != 'E')
-    {
-        printfPQExpBuffer(&conn->errorMessage, kUnexpectedRequest, type);
-        return pqConnectFailed(conn);
-    }
-    int length = 0;
-    if (pqGetInt(&length, 4, conn))
+    if (frame.type != 'R' && frame.type != 'E' && frame.type != 'N')
+        return unexpectedMessage(conn, frame.type);
+    if (status == FRAME_INCOMPLETE)
         return POLLING_READING;
-    if (type == 'R' && (length < 8 || length > kMaxAuthRequestLength))
+    if (status == FRAME_BAD_LENGTH)
+        return frame.type == 'E' ? handlePlainTextError(conn, messageStart) : unexpectedMessage(conn, frame.type);
+    switch (frame.type)
     {
-        printfPQExpBuffer(&conn->errorMessage, kUnexpectedRequest, type);
-        return pqConnectFailed(conn);
+    case 'N':
+        conn->inputCursor = frame.end;
+        conn->inputStart = frame.end;
+        return PHASE_CONTINUE;
+    case 'E':
+        return handleLoginError(conn, frame.end);
+    default:
+        return answerRequest(conn, frame.end);
     }
-    if (type == 'E' && (length < 8 || length > kMaxErrorLength))
-        return handlePlainTextError(conn, messageStart);
-
-    const int messageEnd = messageStart + 1 + length;
-    if (conn->inputEnd < messageEnd)
-        return pqCheckInBufferSpace(messageEnd, conn) ? pqConnectFailed(conn) : POLLING_READING;
-    if (type == 'E')
-        return handleLoginError(conn, messageEnd);
-    return answerRequest(conn, messageEnd);
 }
 } // namespace
 

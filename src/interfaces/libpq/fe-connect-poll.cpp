@@ -17,8 +17,6 @@ namespace
 const uint32_t kSslRequestCode = 80877103;          // 1234 * 65536 + 5679
 const uint32_t kLoadBalanceRequestCode = 80936960;  // 1235 * 65536
 const int kDefaultPort = 5433;
-// Longest host name a load-balance reply may carry, its NUL included.
-const int kMaxTargetHostBytes = 268;
 
 bool sslRequired(const pg_conn* conn)
 {
@@ -215,11 +213,11 @@ int pollSocketConnected(pg_conn* conn)
 // Reads the target of a 'Y' reply; it must already be in the buffer.
 bool readRedirectTarget(pg_conn* conn, int* port, char* host)
 {
-    int length = 0;
-    if (pqGetInt(&length, 4, conn) || pqGetInt(port, 4, conn))
+    MessageFrame frame;
+    if (pqGetMessageFrame(conn, &frame) != FRAME_COMPLETE || pqGetInt(port, 4, conn))
         return false;
-    const int hostBytes = length - 8;
-    if (hostBytes < 1 || hostBytes > kMaxTargetHostBytes || pqGetnchar(host, hostBytes, conn))
+    const int hostBytes = frame.end - conn->inputCursor;
+    if (pqGetnchar(host, hostBytes, conn))
         return false;
     return host[hostBytes - 1] == '\0';
 }
@@ -253,7 +251,7 @@ int pollLoadBalancing(pg_conn* conn)
         return pqConnectFailed(conn);
     }
     int port = 0;
-    char host[kMaxTargetHostBytes];
+    char host[LB_MAX_TARGET_HOST_BYTES];
     if (reply == 'Y')
     {
         conn->loadBalancingAttempt = LB_ATTEMPT_READING_TARGET;

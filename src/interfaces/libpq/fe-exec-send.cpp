@@ -133,7 +133,8 @@ int PQsendQueryStart(pg_conn* conn)
     {
         return refuse(conn, "another command is already in progress\n");
     }
-    // A finished command's results were handed out; they are not ours to free.
+    // Results handed out are the caller's; one the server left behind is freed.
+    PQclear(conn->result);
     conn->result = NULL;
     conn->currentRow = NULL;
     return 1;

@@ -65,7 +65,6 @@ bool startOrContinue(pg_conn* conn, pg_result* partial, uint64_t rowLimit, Send 
     {
         return false;
     }
-    conn->result = partial;
     conn->rowLimit = rowLimit;
     return true;
 }

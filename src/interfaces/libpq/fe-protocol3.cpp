@@ -3,7 +3,6 @@
 
 #include "libpq-int.h"
 
-#include <climits>
 #include <cstring>
 #include <unistd.h>
 
@@ -16,10 +15,6 @@ enum MessageOutcome
     MESSAGE_MALFORMED, // a field does not fit the message
     MESSAGE_LEAVE      // stop parsing and leave the message in the buffer
 };
-
-constexpr int kMaxShortMessage = 30000;
-
-bool mayBeLong(char id) { return std::strchr("TDdVtENAmFO", id) != NULL; }
 
 bool isDescription(const pg_result* res) { return res != NULL && res->kind == RESULT_KIND_DESCRIPTION; }
 
@@ -264,10 +259,18 @@ MessageOutcome dispatchActive(pg_conn* conn, char id, int msgLength, int msgEnd)
         }
         return checked(getRowDescriptions(conn));
     case 'Z':
-        if (conn->result != NULL && conn->result->resultStatus == PGRES_FATAL_ERROR)
+        if (conn->result != NULL)
         {
-            // An error found in this command's data goes out before the
-            // command ends, instead of staying behind unseen.
+            // A result still pending goes out before the command ends: an
+            // error found in the command's data as it is, a result the server
+            // left unfinished as an error, so that nothing stays behind unseen
+            // and a caller that lent a part gets an answer back.
+            if (conn->result->resultStatus != PGRES_FATAL_ERROR)
+            {
+                printfPQExpBuffer(&conn->errorMessage,
+                                  "server ended the command before its result was complete\n");
+                pqSaveErrorResult(conn);
+            }
             conn->asyncStatus = ASYNC_STATUS_READY;
             return MESSAGE_LEAVE;
         }
@@ -371,6 +374,14 @@ MessageOutcome dispatch(pg_conn* conn, char id, int msgLength, int msgEnd)
 
 void reportLengthMismatch(pg_conn* conn, char id)
 {
+    if (conn->asyncStatus == ASYNC_STATUS_IDLE)
+    {
+        // The server owes nothing while idle: making a result of this would
+        // leave the next call waiting for an answer that never comes.
+        pqInternalNotice(&conn->noticeHooks, "message contents do not agree with length in message type \"%c\"",
+                         id);
+        return;
+    }
     printfPQExpBuffer(&conn->errorMessage, "message contents do not agree with length in message type \"%c\"\n", id);
     pqSaveErrorResult(conn);
     conn->currentRow = NULL;
@@ -382,34 +393,22 @@ void pqParseInput3(pg_conn* conn)
 {
     for (;;)
     {
-        conn->inputCursor = conn->inputStart;
-        char id;
-        int msgLength;
-        if (pqGetc(&id, conn) || pqGetInt(&msgLength, 4, conn))
+        MessageFrame frame;
+        const FrameStatus status = pqGetMessageFrame(conn, &frame);
+        if (status == FRAME_BAD_LENGTH)
+        {
+            handleSyncLoss(conn, frame.type, frame.length);
+            return;
+        }
+        if (status != FRAME_COMPLETE || !mayHandle(conn, frame.type))
         {
             return;
         }
-        if (msgLength < 4 || (msgLength > kMaxShortMessage && !mayBeLong(id)))
+        MessageOutcome outcome;
         {
-            handleSyncLoss(conn, id, msgLength);
-            return;
+            RequestBounds bounds(conn, frame.end);
+            outcome = dispatch(conn, frame.type, frame.length, frame.end);
         }
-        const int bodyLength = msgLength - 4;
-        if (conn->inputEnd - conn->inputCursor < bodyLength)
-        {
-            const int64_t needed = static_cast<int64_t>(conn->inputCursor) + bodyLength;
-            if (needed > INT_MAX || pqCheckInBufferSpace(static_cast<int>(needed), conn))
-            {
-                handleSyncLoss(conn, id, bodyLength);
-            }
-            return;
-        }
-        if (!mayHandle(conn, id))
-        {
-            return;
-        }
-        const int msgEnd = conn->inputStart + 1 + msgLength;
-        const MessageOutcome outcome = dispatch(conn, id, msgLength, msgEnd);
         if (outcome == MESSAGE_LEAVE)
         {
             return;
@@ -417,15 +416,11 @@ void pqParseInput3(pg_conn* conn)
         // The whole message is in the buffer, so a field that does not fit
         // is a malformed message: report it and go on with the next one
         // instead of waiting for bytes that will never come.
-        if (outcome == MESSAGE_MALFORMED || conn->inputCursor != msgEnd)
+        if (outcome == MESSAGE_MALFORMED || conn->inputCursor != frame.end)
         {
-            reportLengthMismatch(conn, id);
-            conn->inputStart = msgEnd;
+            reportLengthMismatch(conn, frame.type);
         }
-        else
-        {
-            conn->inputStart = conn->inputCursor;
-        }
+        conn->inputStart = frame.end;
     }
 }
 

@@ -211,6 +211,47 @@ int pqWaitTimed(int forRead, int forWrite, pg_conn* conn, time_t deadline);
 int pqSocketCheck(pg_conn* conn, int forRead, int forWrite, time_t deadline);
 int pqSocketPoll(int sock, int forRead, int forWrite, time_t deadline);
 
+// ---- fe-message-frame.cpp: the frame of each server message ----
+
+// Where the message at inputStart stands. Its length is checked against the
+// bounds of its type in the connection's phase before anything is added to
+// it; nothing is reserved for a body that has not arrived, since the input
+// buffer grows only with what the server actually sends.
+enum FrameStatus
+{
+    FRAME_EMPTY,      // not even the type byte is there
+    FRAME_INCOMPLETE, // type known; the length word or part of the body is missing
+    FRAME_BAD_LENGTH, // the length is outside what the type may have
+    FRAME_COMPLETE    // the whole message is in the buffer
+};
+
+struct MessageFrame
+{
+    char type;
+    int length; // as sent: counts itself and the body
+    int end;    // buffer position behind the message; set when complete
+};
+
+// Reads the type and length at inputStart; inputCursor stops behind what was read.
+FrameStatus pqGetMessageFrame(pg_conn* conn, MessageFrame* frame);
+
+// The host of a load-balance redirect ('Y' reply), NUL included, has at most this many bytes.
+const int LB_MAX_TARGET_HOST_BYTES = 268;
+
+// While alive, the input getters see the buffer only up to `end`, so that the
+// fields of one message are never read from the next.
+struct RequestBounds
+{
+    RequestBounds(pg_conn* conn, int end);
+    ~RequestBounds();
+    RequestBounds(const RequestBounds&) = delete;
+    RequestBounds& operator=(const RequestBounds&) = delete;
+
+private:
+    pg_conn* m_conn;
+    int m_savedEnd;
+};
+
 // ---- fe-secure.cpp: transport and the SIGPIPE guard ----
 
 ssize_t pqsecure_read(pg_conn* conn, void* ptr, size_t len);
@@ -458,19 +499,6 @@ void closePGconn(pg_conn* conn);
 // buffered bytes and pending result.
 void pqDropServerSocket(pg_conn* conn);
 
-// While alive, the input getters see the buffer only up to `end`, so that the
-// fields of one message are never read from the next.
-struct RequestBounds
-{
-    RequestBounds(pg_conn* conn, int end);
-    ~RequestBounds();
-    RequestBounds(const RequestBounds&) = delete;
-    RequestBounds& operator=(const RequestBounds&) = delete;
-
-private:
-    pg_conn* m_conn;
-    int m_savedEnd;
-};
 
 // ---- TLS handshake (fe-secure-handshake.cpp) ----
 

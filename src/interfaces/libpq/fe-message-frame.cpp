@@ -1,0 +1,119 @@
+// The frame of each server message: the one place where a length from the
+// server is checked, against the bounds of its message type in the phase the
+// connection is in, before it is used for anything.
+
+#include "Bulkload/ByteBuffer.h"
+#include "libpq-int.h"
+
+#include <climits>
+
+namespace
+{
+struct LengthBounds
+{
+    int min;
+    int max;
+};
+
+// Lengths count the length word itself; a message of the query phase that is
+// not listed below has a short body.
+const int kLengthWord = 4;
+const int kMaxShortMessage = 30000;
+// Descriptions, errors, notices, notifications, command descriptions and file lists.
+const int kMaxTextMessage = 16 * 1024 * 1024;
+// A write-file message carries at most one load buffer and the file's name.
+const int kMaxWriteFileMessage = static_cast<int>(Protocol::ByteBuffer::kStandardMaxCapacity) + 65536;
+// Rows and copy data may be as long as the buffer's index allows.
+const int kMaxRowMessage = INT_MAX - 1;
+
+const int kMinAuthMessage = 8;
+const int kMaxAuthRequest = 2000;
+const int kMaxAuthError = 30000;
+// Port and host, the host at least its NUL.
+const int kMinRedirect = kLengthWord + 4 + 1;
+const int kMaxRedirect = kLengthWord + 4 + LB_MAX_TARGET_HOST_BYTES;
+
+LengthBounds loginBounds(char type)
+{
+    switch (type)
+    {
+    case 'R':
+        return {kMinAuthMessage, kMaxAuthRequest};
+    case 'E':
+        return {kMinAuthMessage, kMaxAuthError};
+    default:
+        return {kLengthWord, kMaxShortMessage};
+    }
+}
+
+LengthBounds queryBounds(char type)
+{
+    switch (type)
+    {
+    case 'D':
+    case 'd':
+        return {kLengthWord, kMaxRowMessage};
+    case 'O':
+        return {kLengthWord, kMaxWriteFileMessage};
+    case 'T':
+    case 't':
+    case 'E':
+    case 'N':
+    case 'A':
+    case 'm':
+    case 'F':
+    case 'V':
+        return {kLengthWord, kMaxTextMessage};
+    default:
+        return {kLengthWord, kMaxShortMessage};
+    }
+}
+
+LengthBounds boundsFor(const pg_conn* conn, char type)
+{
+    switch (conn->status)
+    {
+    case CONN_PHASE_LB_NEGOTIATION:
+        return {kMinRedirect, kMaxRedirect};
+    case CONN_PHASE_STARTUP_SENT:
+        return loginBounds(type);
+    default:
+        return queryBounds(type);
+    }
+}
+} // namespace
+
+FrameStatus pqGetMessageFrame(pg_conn* conn, MessageFrame* frame)
+{
+    conn->inputCursor = conn->inputStart;
+    if (pqGetc(&frame->type, conn))
+    {
+        return FRAME_EMPTY;
+    }
+    if (pqGetInt(&frame->length, 4, conn))
+    {
+        return FRAME_INCOMPLETE;
+    }
+    const LengthBounds bounds = boundsFor(conn, frame->type);
+    if (frame->length < bounds.min || frame->length > bounds.max)
+    {
+        return FRAME_BAD_LENGTH;
+    }
+    const int64_t end = static_cast<int64_t>(conn->inputStart) + 1 + frame->length;
+    if (end > conn->inputEnd)
+    {
+        return FRAME_INCOMPLETE;
+    }
+    frame->end = static_cast<int>(end);
+    return FRAME_COMPLETE;
+}
+
+RequestBounds::RequestBounds(pg_conn* conn, int end) : m_conn(conn), m_savedEnd(conn->inputEnd)
+{
+    if (end < conn->inputEnd)
+    {
+        conn->inputEnd = end;
+    }
+}
+
+RequestBounds::~RequestBounds() { m_conn->inputEnd = m_savedEnd; }

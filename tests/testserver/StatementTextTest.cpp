@@ -24,6 +24,23 @@ TEST(SplitStatements, SplitsOnlyAtSemicolonsOfPlainSql) {
     for (const auto& c : cases) EXPECT_EQ(c.statements, splitStatements(c.text)) << c.text;
 }
 
+TEST(BackendStatements, RewritesTheDialectsFormsPostgresCannotParse) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {"SELECT current_date (), CURRENT_TIME( ), current_timestamp(3)",
+         {"SELECT current_date, CURRENT_TIME, current_timestamp(3)"}},
+        {"SELECT USER(), user, t.user()", {"SELECT \"user\"(), user, t.user()"}},
+        {"SELECT timestampadd(SQL_TSI_DAY, 1, d); SELECT sql_tsi_year",
+         {"SELECT timestampadd('SQL_TSI_DAY', 1, d)", "SELECT 'SQL_TSI_YEAR'"}},
+        // Quoted text, comments and longer words stay as they are.
+        {"SELECT 'user()', \"current_date\"(), my_user(), x_SQL_TSI_DAY -- user()",
+         {"SELECT 'user()', \"current_date\"(), my_user(), x_SQL_TSI_DAY -- user()"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.statements, backendStatements(c.text)) << c.text;
+}
+
 TEST(PositionalMarkers, ReplacesQuestionMarksOutsideQuotesAndComments) {
     struct Case {
         std::string text;

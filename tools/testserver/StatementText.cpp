@@ -105,6 +105,53 @@ std::vector<Word> wordsOf(const std::string& s) {
     return words;
 }
 
+// The end of "( )" (blanks allowed) in ordinary SQL from pos, or npos.
+size_t emptyParenthesesEnd(const std::string& s, const std::vector<bool>& code, size_t pos) {
+    auto skipBlanks = [&](size_t i) {
+        while (i < s.size() && code[i] && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        return i;
+    };
+    pos = skipBlanks(pos);
+    if (pos >= s.size() || !code[pos] || s[pos] != '(') return std::string::npos;
+    pos = skipBlanks(pos + 1);
+    if (pos >= s.size() || !code[pos] || s[pos] != ')') return std::string::npos;
+    return pos + 1;
+}
+
+// The replacement of a word of ordinary SQL that ends at end; end moves past what it replaces.
+std::string backendWord(const std::string& s, const std::vector<bool>& code, const std::string& word, size_t& end) {
+    std::string upper;
+    for (char c : word) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (upper.rfind("SQL_TSI_", 0) == 0) return "'" + upper + "'";
+    bool niladic = upper == "CURRENT_DATE" || upper == "CURRENT_TIME" || upper == "CURRENT_TIMESTAMP";
+    if (!niladic && upper != "USER") return word;
+    size_t parenthesesEnd = emptyParenthesesEnd(s, code, end);
+    if (parenthesesEnd == std::string::npos) return word;
+    end = parenthesesEnd;
+    return niladic ? word : "\"user\"()";
+}
+
+std::string toBackendDialect(const std::string& s) {
+    std::vector<bool> code(s.size(), false);
+    forEachCodeChar(s, [&](size_t i) { code[i] = true; });
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        bool wordStart = code[i] && (std::isalpha(static_cast<unsigned char>(s[i])) || s[i] == '_') &&
+                         (i == 0 || !(isIdentChar(s[i - 1]) || s[i - 1] == '.'));
+        if (!wordStart) {
+            out.push_back(s[i++]);
+            continue;
+        }
+        size_t end = i;
+        while (end < s.size() && code[end] && isIdentChar(s[end])) ++end;
+        std::string word = s.substr(i, end - i);
+        out += backendWord(s, code, word, end);
+        i = end;
+    }
+    return out;
+}
+
 std::string queryTagOf(const std::string& keyword) {
     if (keyword == "SELECT" || keyword == "VALUES" || keyword == "TABLE") return "SELECT";
     return keyword;
@@ -125,6 +172,12 @@ std::vector<std::string> splitStatements(const std::string& text) {
         start = i + 1;
     });
     add(text.size());
+    return statements;
+}
+
+std::vector<std::string> backendStatements(const std::string& text) {
+    std::vector<std::string> statements = splitStatements(text);
+    for (auto& statement : statements) statement = toBackendDialect(statement);
     return statements;
 }
 

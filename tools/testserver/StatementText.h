@@ -9,6 +9,12 @@ namespace testserver {
 // trimmed, and empty ones are dropped.
 std::vector<std::string> splitStatements(const std::string& text);
 
+// The statements of a text (as splitStatements), each with the forms of the server's dialect
+// that PostgreSQL cannot parse rewritten into PostgreSQL's: CURRENT_DATE(), CURRENT_TIME() and
+// CURRENT_TIMESTAMP() lose their empty parentheses, USER() calls the function "user", and the
+// ODBC interval names that TIMESTAMPADD and TIMESTAMPDIFF take (SQL_TSI_DAY ...) become text.
+std::vector<std::string> backendStatements(const std::string& text);
+
 // Turns each '?' parameter marker outside quotes and comments into PostgreSQL's $1, $2 ...
 // and reports how many there were.
 std::string toPositionalMarkers(const std::string& statement, int& markerCount);

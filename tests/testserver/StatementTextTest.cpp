@@ -67,6 +67,22 @@ TEST(CommandTag, NamesTheStatementAsTheClientClassifiesIt) {
     for (const auto& c : cases) EXPECT_EQ(c.tag, commandTagOf(c.text)) << c.text;
 }
 
+TEST(BackendTypeNames, TheServersTypeNamesBecomeTheTypesThatStandForThem) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"CREATE TABLE t (a long varchar(1000), b LONG  VARBINARY (8), c varbinary(20), d binary(4))",
+         "CREATE TABLE t (a text, b long_varbinary, c bytea, d binary)"},
+        {"SELECT CAST(x AS long varchar), y::varbinary FROM t", "SELECT CAST(x AS text), y::bytea FROM t"},
+        {"CREATE TABLE t (d binary, v varchar(10))", "CREATE TABLE t (d binary, v varchar(10))"},
+        // names, quotes and comments stay
+        {"SELECT 'long varchar', \"varbinary\", long_varchar -- varbinary", "SELECT 'long varchar', \"varbinary\", long_varchar -- varbinary"},
+        {"SELECT long, varchar_x FROM t", "SELECT long, varchar_x FROM t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, withBackendTypeNames(c.text)) << c.text;
+}
+
 TEST(SessionCommand, RecognisesAutocommitAndLocale) {
     auto off = parseSessionCommand("set session autocommit to off");
     ASSERT_TRUE(off);

@@ -116,7 +116,7 @@ void QuerySession::simpleQuery(const std::string& text) {
     std::vector<std::string> statements = splitStatements(text);
     if (statements.empty()) channel_.send(ProtocolLayout::empty('I'));
     for (const auto& statement : statements)
-        if (!runSimpleStatement(statement)) break;
+        if (!runSimpleStatement(withBackendTypeNames(statement))) break;
     sendReady();
 }
 
@@ -144,7 +144,7 @@ bool QuerySession::runSimpleStatement(const std::string& text) {
 std::shared_ptr<QuerySession::Statement> QuerySession::makeStatement(const std::string& text,
                                                                      const std::vector<uint32_t>& clientTypes) {
     auto statement = std::make_shared<Statement>();
-    statement->texts = splitStatements(text);
+    for (const auto& single : splitStatements(text)) statement->texts.push_back(withBackendTypeNames(single));
     for (uint32_t type : clientTypes) statement->requestedTypes.push_back(toPostgresType(type));
     if (statement->texts.size() == 1) {
         statement->tag = commandTagOf(statement->texts[0]);

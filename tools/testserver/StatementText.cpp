@@ -73,36 +73,47 @@ std::string trim(const std::string& s) {
     return s.substr(begin, end - begin + 1);
 }
 
-// Upper-cased words of ordinary SQL with their parenthesis depth, in order.
+// Upper-cased words of ordinary SQL with their place in the text and their parenthesis depth,
+// in order.
 struct Word {
     std::string text;
     int depth;
+    size_t begin;
+    size_t end;
 };
 
 std::vector<Word> wordsOf(const std::string& s) {
     std::vector<Word> words;
     int depth = 0;
-    size_t previous = std::string::npos;
-    bool inWord = false;
-    forEachCodeChar(s, [&](size_t i) {
-        bool contiguous = previous != std::string::npos && previous + 1 == i;
-        previous = i;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t literal = skipLiteral(s, i);
+        if (literal > 0) { i += literal; continue; }
         char c = s[i];
         if (c == '(') ++depth;
         if (c == ')') --depth;
-        char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (inWord && contiguous && isIdentChar(c)) {
-            words.back().text.push_back(upper);
-            return;
-        }
-        inWord = false;
-        bool letter = std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-        if (letter && !(contiguous && isIdentChar(s[i - 1]))) {
-            words.push_back({std::string(1, upper), depth});
-            inWord = true;
-        }
-    });
+        bool starts = (std::isalpha(static_cast<unsigned char>(c)) || c == '_') && (i == 0 || !isIdentChar(s[i - 1]));
+        if (!starts) { ++i; continue; }
+        Word word{std::string(), depth, i, i};
+        while (word.end < s.size() && isIdentChar(s[word.end]))
+            word.text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[word.end++]))));
+        i = word.end;
+        words.push_back(word);
+    }
     return words;
+}
+
+bool onlySpaceBetween(const std::string& s, size_t begin, size_t end) {
+    return s.find_first_not_of(" \t\r\n\f\v", begin) >= end;
+}
+
+// The end of a length such as "(100)" right after position i, or i when none follows.
+size_t afterLength(const std::string& s, size_t i) {
+    size_t j = s.find_first_not_of(" \t\r\n\f\v", i);
+    if (j == std::string::npos || s[j] != '(') return i;
+    size_t close = s.find(')', j);
+    if (close == std::string::npos || s.find_first_not_of("0123456789 \t\r\n\f\v", j + 1) != close) return i;
+    return close + 1;
 }
 
 std::string queryTagOf(const std::string& keyword) {
@@ -160,6 +171,35 @@ std::string commandTagOf(const std::string& statement) {
             if (w.text == "LOCAL" && w.depth == 0) return "COPY_LOCAL";
     }
     return queryTagOf(first);
+}
+
+std::string withBackendTypeNames(const std::string& statement) {
+    std::vector<Word> words = wordsOf(statement);
+    std::string out;
+    size_t copied = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const Word& word = words[i];
+        std::string type;
+        size_t end = word.end;
+        bool longType = word.text == "LONG" && i + 1 < words.size() &&
+                        (words[i + 1].text == "VARCHAR" || words[i + 1].text == "VARBINARY") &&
+                        onlySpaceBetween(statement, word.end, words[i + 1].begin);
+        if (longType) {
+            type = words[i + 1].text == "VARCHAR" ? "text" : "long_varbinary";
+            end = words[++i].end;
+        } else if (word.text == "VARBINARY") {
+            type = "bytea";
+        } else if (word.text == "BINARY" && afterLength(statement, end) != end) {
+            type = "binary";
+        } else {
+            continue;
+        }
+        out.append(statement, copied, word.begin - copied);
+        out += type;
+        copied = afterLength(statement, end);
+    }
+    out.append(statement, copied, std::string::npos);
+    return out;
 }
 
 bool changesRows(const std::string& tag) {

@@ -18,6 +18,12 @@ std::string toPositionalMarkers(const std::string& statement, int& markerCount);
 // upper case ("INSERT", "CREATE", ...).
 std::string commandTagOf(const std::string& statement);
 
+// The statement with the server's type names that PostgreSQL lacks written as the types that
+// stand for them here: "long varchar" as text, "long varbinary" as the long_varbinary domain,
+// "varbinary" as bytea, each without the length PostgreSQL's types take none of ("binary(n)"
+// loses its length only).
+std::string withBackendTypeNames(const std::string& statement);
+
 // Statements that change rows answer with a one-row count.
 bool changesRows(const std::string& tag);
 

@@ -3,6 +3,7 @@
 #include "ErrorException.h"
 #include "KConstants.h"
 #include "NumberConverter.h"
+#include "ParsedStatement.h"
 
 #include <algorithm>
 #include <memory>
@@ -198,6 +199,12 @@ bool KConnection::isPasswordProp(const Kit::WString& key)
 bool KConnection::IsSensitiveAttribute(const Kit::WString& key)
 {
     return Kit::DSIConnection::IsSensitiveAttribute(key) || isPasswordProp(key);
+}
+
+void KConnection::ToNativeSQL(const Kit::WString& sql, Kit::WString& nativeSql)
+{
+    GetLog()->LogFunctionEntrance("Kestova", "KConnection", "ToNativeSQL");
+    nativeSql = Kit::WString(ParsedStatement(sql, m_settings.m_convertSquareBracketIdentifiers)._parsedStatement);
 }
 
 void KConnection::VerifyMulti(const std::vector<Kit::WString>& aliases, const Kit::DSIConnSettingRequestMap& settings,

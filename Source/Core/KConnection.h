@@ -41,6 +41,8 @@ public:
     bool PromptDialog(Kit::DSIConnSettingResponseMap& missing, Kit::DSIConnSettingRequestMap& settings,
                       void* parentWindow, Kit::PromptType promptType) override;
     void Rollback() override;
+    // The text the driver would send for sql: its escape clauses translated as on prepare.
+    void ToNativeSQL(const Kit::WString& sql, Kit::WString& nativeSql) override;
     // Takes ownership of value.
     void SetCustomProperty(int32_t key, Kit::AttributeData* value) override;
     // Takes ownership of value. Without a session the value waits until the next connect.

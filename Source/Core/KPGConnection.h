@@ -107,7 +107,9 @@ public:
 
     // Serves the server's file requests on the open copy channel until the load ends, then waits
     // for the final result, which stays with the copy result.
-    void ExecuteCopy() const;
+    void ExecuteCopy();
+    // After the load: the statement's final result replaces the copy result.
+    void WaitForCopyResult();
     // The next result of the statement after a COPY LOCAL exchange.
     KPGResult ReadResult();
 

@@ -59,7 +59,7 @@ void KPGConnection::CloseCopyChannel()
     m_copyChannel = nullptr;
 }
 
-void KPGConnection::ExecuteCopy() const
+void KPGConnection::ExecuteCopy()
 {
     int32_t length = 0;
     MessageType type = m_copyChannel->recvMessage(length);
@@ -84,7 +84,12 @@ void KPGConnection::ExecuteCopy() const
         type = m_copyChannel->recvMessage(length);
     }
     m_copyChannel->finishMessage(MessageType::EndofLoad, length);
-    m_copyChannel->waitForResult();
+    WaitForCopyResult();
+}
+
+void KPGConnection::WaitForCopyResult()
+{
+    m_copyResult = KPGResult(m_conn, m_copyChannel->waitForResult());
 }
 
 void KPGConnection::FinishCopyBatch() const

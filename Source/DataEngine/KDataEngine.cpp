@@ -15,10 +15,6 @@ namespace Kestova {
 
 namespace {
 
-// A NUL in the text, and its octal escape in the server's string syntax.
-const Kit::WString NULL_WSTRING(std::u16string(1, u'\0'));
-const Kit::WString NULL_WSTRING_ESCAPED("\\000");
-
 constexpr size_t PLAN_NAME_SIZE = 40;
 
 // The failures of preparing that a direct execution passes over by running the text unprepared:
@@ -56,12 +52,10 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
                                   {Kit::WString("Empty query")});
     }
 
-    Kit::WString escaped(sqlQuery);
-    escaped.Replace(NULL_WSTRING, NULL_WSTRING_ESCAPED);
-    const ParsedStatement parsed(escaped.GetAsUTF8(), true, m_settings->m_convertSquareBracketIdentifiers);
+    const ParsedStatement parsed(sqlQuery, m_settings->m_convertSquareBracketIdentifiers);
     const std::string& query = parsed._parsedStatement;
     if (info) {
-        if (sqlQuery.GetLength() != escaped.GetLength()) {
+        if (sqlQuery.Find(u'\0') != Kit::WString::npos) {
             log->LogInfo("Kestova", "KDataEngine", "Prepare",
                          "Query string size mismatch, possible NULL characters in query.");
         }

@@ -253,10 +253,9 @@ KPGResult KQueryExecutor::FinishStreamingExecution()
         m_log->LogInfo(kComponent, kClass, "FinishStreamingExecution", "Sending end of load message");
     }
     if (m_endOfLoadNeeded) {
-        Protocol::Connection* channel = m_connection->GetCopyChannel();
-        channel->sendMessage(Protocol::EndOfLoad());
-        // Completes the copy result with the server's final answer.
-        channel->waitForResult();
+        m_connection->GetCopyChannel()->sendMessage(Protocol::EndOfLoad());
+        // The copy result becomes the server's final answer.
+        m_connection->WaitForCopyResult();
     }
     if (LogsAt(Kit::LOG_INFO)) {
         m_log->LogInfo(kComponent, kClass, "FinishStreamingExecution", "Clearing streaming QE");

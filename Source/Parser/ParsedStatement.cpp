@@ -1,6 +1,9 @@
 #include "ParsedStatement.h"
 
+#include "ErrorException.h"
+#include "KConstants.h"
 #include "Tokenizer.h"
+#include "WString.h"
 
 #include <utility>
 #include <vector>
@@ -21,6 +24,13 @@ Token key(std::string text)
     return Token(std::move(text), QUOTE_NONE(), 0);
 }
 
+std::string withNulsEscaped(const Kit::WString& statement)
+{
+    Kit::WString escaped(statement);
+    escaped.Replace(Kit::WString(std::u16string(1, u'\0')), Kit::WString("\\000"));
+    return escaped.GetAsUTF8();
+}
+
 } // namespace
 
 ParsedStatement::EscapeSequence::EscapeSequence(Token keyword, Token argument)
@@ -37,6 +47,11 @@ ParsedStatement::ParsedStatement(std::string statement, bool standardConformingS
     _parse();
 }
 
+ParsedStatement::ParsedStatement(const Kit::WString& statement, bool convertSquareBracketIdentifiers)
+    : ParsedStatement(withNulsEscaped(statement), true, convertSquareBracketIdentifiers)
+{
+}
+
 void ParsedStatement::_parse()
 {
     Tokenizer tokenizer(_statement, _standardConformingStrings, _convertSquareBracketIdentifiers);
@@ -44,17 +59,22 @@ void ParsedStatement::_parse()
     std::vector<EscapeSequence> open;
 
     const auto emit = [&](const Token& token) {
-        output.push_back(open.empty() ? token : _checkForEscapeFunction(open.back(), token));
+        output.push_back(open.empty() ? token : _checkForEscapeFunction(open.back(), token, tokenizer));
     };
 
     for (Token token = tokenizer.next(); token != Token::NONE(); token = tokenizer.next()) {
         if (token == Token::ESCAPE_SEQ_BEGIN()) {
             output.push_back(Token::ESCAPE_SEQ_REPLACEMENT());
             Token keyword = tokenizer.next();
+            if (keyword == Token::RETURN_VALUE_MARKER()) {
+                throw Kit::ErrorException(Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, K_COMPONENT_ID,
+                                          K_RETURN_VALUE_CALL_MSGID());
+            }
             open.emplace_back(keyword, tokenizer.peek());
             // Clause words such as fn, d, oj and call are ODBC syntax, not SQL: only a LIKE escape
-            // keyword (or a quoted word) stays.
-            if (keyword == Token::LIKE_ESCAPE_KEYWORD() || keyword.quote != QUOTE_NONE())
+            // keyword, the INTERVAL of an interval literal (or a quoted word) stays.
+            if (keyword == Token::LIKE_ESCAPE_KEYWORD() || keyword == Token::ESCAPE_INTERVAL()
+                || keyword.quote != QUOTE_NONE())
                 emit(keyword);
         } else if (token == Token::ESCAPE_SEQ_END() && !open.empty()) {
             const Token cast = _checkForDateTimeEscape(open.back());
@@ -83,27 +103,53 @@ Token ParsedStatement::_checkForDateTimeEscape(const EscapeSequence& escape) con
 }
 
 // Quoted tokens are never looked up: a string literal or quoted identifier that happens to read
-// "database" or "," is the application's data and must not turn into SQL.
-Token ParsedStatement::_checkForEscapeFunction(const EscapeSequence& escape, const Token& token) const
+// "database" or "," is the application's data and must not turn into SQL. A name is rewritten only
+// where it is called, so a column named "database" keeps its name.
+Token ParsedStatement::_checkForEscapeFunction(EscapeSequence& escape, const Token& token,
+                                               Tokenizer& tokenizer) const
 {
     if (escape._keyword != Token::ESCAPE_FN() || token.quote != QUOTE_NONE())
         return token;
-    const RewriteTable& scalars = _scalarFnRewrites();
-    const auto scalar = scalars.find(token);
-    if (scalar != scalars.end())
-        return scalar->second;
-    if (escape._argument == Token::CONVERT()) {
-        const RewriteTable& types = _convertFnRewrites();
-        const auto type = types.find(token);
-        if (type != types.end())
-            return type->second;
+    if (token == Token::OPEN_PAREN()) {
+        ++escape._depth;
+        const Token opening = escape._nextOpening;
+        escape._nextOpening = Token::NONE();
+        return opening == Token::NONE() ? token : opening;
     }
+    if (token == Token::CLOSE_PAREN()) {
+        if (--escape._depth == 0)
+            escape._inConvertType = false;
+        return token;
+    }
+    const FunctionTable& scalars = _scalarFnRewrites();
+    const auto scalar = scalars.find(token);
+    if (scalar != scalars.end() && tokenizer.peek() == Token::OPEN_PAREN()) {
+        escape._nextOpening = scalar->second.opening;
+        return scalar->second.name;
+    }
+    if (escape._argument == Token::CONVERT() && escape._depth == 1)
+        return _checkForConvertType(escape, token);
     return token;
 }
 
-const ParsedStatement::RewriteTable& ParsedStatement::_scalarFnRewrites()
+// Inside CONVERT's own parentheses: its comma becomes " as " and the ODBC type name after it the
+// server's; commas and names inside the value argument stay as they are.
+Token ParsedStatement::_checkForConvertType(EscapeSequence& escape, const Token& token) const
 {
-    static const RewriteTable table = initScalarFunctions();
+    if (!escape._inConvertType) {
+        if (token != Token::COMMA())
+            return token;
+        escape._inConvertType = true;
+        return Token(" as ", QUOTE_NONE(), 0);
+    }
+    const RewriteTable& types = _convertFnRewrites();
+    const auto type = types.find(token);
+    return type == types.end() ? token : type->second;
+}
+
+const ParsedStatement::FunctionTable& ParsedStatement::_scalarFnRewrites()
+{
+    static const FunctionTable table = initScalarFunctions();
     return table;
 }
 
@@ -113,17 +159,21 @@ const ParsedStatement::RewriteTable& ParsedStatement::_convertFnRewrites()
     return table;
 }
 
-ParsedStatement::RewriteTable ParsedStatement::initScalarFunctions()
+ParsedStatement::FunctionTable ParsedStatement::initScalarFunctions()
 {
-    return RewriteTable{
-        {key("database"), rewritten("dbname")},
-        {key("lcase"), rewritten("lower")},
-        {key("ucase"), rewritten("upper")},
-        {key("char"), rewritten("chr")},
-        {key("curdate"), rewritten("current_date")},
-        {key("curtime"), rewritten("current_time")},
-        {key("convert"), rewritten("cast")},
-        {key("truncate"), rewritten("trunc")},
+    return FunctionTable{
+        {key("database"), FunctionRewrite(rewritten("dbname"))},
+        {key("lcase"), FunctionRewrite(rewritten("lower"))},
+        {key("ucase"), FunctionRewrite(rewritten("upper"))},
+        {key("char"), FunctionRewrite(rewritten("chr"))},
+        {key("curdate"), FunctionRewrite(rewritten("current_date"))},
+        {key("curtime"), FunctionRewrite(rewritten("current_time"))},
+        {key("convert"), FunctionRewrite(rewritten("cast"))},
+        {key("truncate"), FunctionRewrite(rewritten("trunc"))},
+        // ODBC's LOG is the natural logarithm.
+        {key("log"), FunctionRewrite(rewritten("ln"))},
+        // SPACE(n) is n blanks: REPEAT(' ', n).
+        {key("space"), FunctionRewrite(rewritten("repeat"), Token("(' ', ", QUOTE_NONE(), 0))},
     };
 }
 
@@ -175,8 +225,6 @@ ParsedStatement::RewriteTable ParsedStatement::initConvertFunctions()
         table.emplace(key(type.first), rewritten(type.second));
         table.emplace(key(std::string("SQL_") + type.first), rewritten(type.second));
     }
-    // The comma between the value and the type: CONVERT(x, t) becomes CAST(x AS t).
-    table.emplace(key(","), Token(" as ", QUOTE_NONE(), 0));
     return table;
 }
 

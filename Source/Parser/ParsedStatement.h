@@ -4,38 +4,66 @@
 
 #include <map>
 #include <string>
+#include <utility>
+
+namespace Kit {
+class WString;
+}
 
 namespace Kestova {
 
+class Tokenizer;
+
 // A statement with its ODBC escape clauses translated into the server's SQL: braces removed,
 // date/time/timestamp literals turned into casts, scalar function and CONVERT type names renamed.
+// A procedure call with a return value ("{?= call ...}") is refused with an ErrorException
+// (HYC00): the driver has no output parameters to return it in.
 class ParsedStatement {
 public:
     // convertSquareBracketIdentifiers is the connection's "ConvertSquareBracketIdentifiers" setting.
     ParsedStatement(std::string statement, bool standardConformingStrings, bool convertSquareBracketIdentifiers);
+    // An application's text as the driver sends it: NUL characters written as the octal escape
+    // "\000" (the server's text ends at a NUL), with standard-conforming strings.
+    ParsedStatement(const Kit::WString& statement, bool convertSquareBracketIdentifiers);
 
     const std::string _statement;
     std::string _parsedStatement;
 
 private:
-    // One open escape clause: the word after "{" and the token after that word.
+    // One open escape clause: the word after "{", the token after that word, and how far the
+    // clause has got: its parenthesis depth, whether CONVERT's type argument has begun, and what
+    // replaces the "(" of a function name just rewritten.
     class EscapeSequence {
     public:
         EscapeSequence(Token keyword, Token argument);
 
         Token _keyword;
         Token _argument;
+        int _depth = 0;
+        bool _inConvertType = false;
+        Token _nextOpening;
     };
 
+    // A scalar function's name in the server's SQL, and for a function that needs a leading
+    // argument ODBC's lacks, the text that replaces the "(" after the name (empty: it stays).
+    struct FunctionRewrite {
+        FunctionRewrite(Token name, Token opening = Token()) : name(std::move(name)), opening(std::move(opening)) {}
+
+        Token name;
+        Token opening;
+    };
+
+    using FunctionTable = std::map<Token, FunctionRewrite>;
     using RewriteTable = std::map<Token, Token>;
 
     void _parse();
     Token _checkForDateTimeEscape(const EscapeSequence& escape) const;
-    Token _checkForEscapeFunction(const EscapeSequence& escape, const Token& token) const;
+    Token _checkForEscapeFunction(EscapeSequence& escape, const Token& token, Tokenizer& tokenizer) const;
+    Token _checkForConvertType(EscapeSequence& escape, const Token& token) const;
 
-    static const RewriteTable& _scalarFnRewrites();
+    static const FunctionTable& _scalarFnRewrites();
     static const RewriteTable& _convertFnRewrites();
-    static RewriteTable initScalarFunctions();
+    static FunctionTable initScalarFunctions();
     static RewriteTable initConvertFunctions();
 
     const bool _standardConformingStrings;

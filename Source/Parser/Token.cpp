@@ -114,6 +114,19 @@ const Token& Token::LIKE_ESCAPE_KEYWORD()
     return token;
 }
 
+const Token& Token::ESCAPE_INTERVAL()
+{
+    static const Token token("interval", QUOTE_NONE(), 0);
+    return token;
+}
+
+// The "?" of "{?= call ...}", a procedure call whose return value goes to an output parameter.
+const Token& Token::RETURN_VALUE_MARKER()
+{
+    static const Token token("?", QUOTE_NONE(), 0);
+    return token;
+}
+
 const Token& Token::ESCAPE_FN()
 {
     static const Token token("fn", QUOTE_NONE(), 0);
@@ -159,6 +172,24 @@ const Token& Token::TIME_CAST()
 const Token& Token::TIMESTAMP_CAST()
 {
     static const Token token("::timestamp", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::OPEN_PAREN()
+{
+    static const Token token("(", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::CLOSE_PAREN()
+{
+    static const Token token(")", QUOTE_NONE(), 0);
+    return token;
+}
+
+const Token& Token::COMMA()
+{
+    static const Token token(",", QUOTE_NONE(), 0);
     return token;
 }
 

@@ -28,6 +28,8 @@ public:
     static const Token& ESCAPE_SEQ_END();
     static const Token& ESCAPE_SEQ_REPLACEMENT();
     static const Token& LIKE_ESCAPE_KEYWORD();
+    static const Token& ESCAPE_INTERVAL();
+    static const Token& RETURN_VALUE_MARKER();
     static const Token& ESCAPE_FN();
     static const Token& CONVERT();
     static const Token& ESCAPE_DATE();
@@ -36,6 +38,9 @@ public:
     static const Token& DATE_CAST();
     static const Token& TIME_CAST();
     static const Token& TIMESTAMP_CAST();
+    static const Token& OPEN_PAREN();
+    static const Token& CLOSE_PAREN();
+    static const Token& COMMA();
 
     std::string text;  // between the quote markers, escape pairs as written
     Quote quote;

@@ -1,5 +1,6 @@
 #include "Tokenizer.h"
 
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -10,6 +11,13 @@ namespace {
 bool isNoise(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Characters that continue a word (identifier or number).
+bool isWordChar(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
 }
 
 bool isSingleCharToken(char c)
@@ -101,21 +109,22 @@ void Tokenizer::_getCurrentQuote(const Quote* current, Quote& found)
         break;
     case 'E':
     case 'e':
-        if (inside == Quote::NO_QUOTE && _textAt(_pos + 1, "'")) {
+        if (inside == Quote::NO_QUOTE && _atWordStart() && _textAt(_pos + 1, "'")) {
             found.set(Quote::ESCAPE_STRING_QUOTE);
             _pos += 2;
         }
         break;
     case 'U':
     case 'u':
-        if (inside == Quote::NO_QUOTE && _textAt(_pos + 1, "&'")) {
+        if (inside == Quote::NO_QUOTE && _atWordStart() && _textAt(_pos + 1, "&'")) {
             found.set(Quote::UNICODE_STRING_QUOTE);
             _pos += 3;
         }
         break;
     case '$': {
         std::string tag;
-        if ((inside != Quote::NO_QUOTE && inside != Quote::DOLLAR_QUOTE) || !_dollarTagAt(_pos, tag))
+        const bool opens = inside == Quote::NO_QUOTE && _atWordStart();
+        if (!(opens || inside == Quote::DOLLAR_QUOTE) || !_dollarTagAt(_pos, tag))
             break;
         if (inside == Quote::NO_QUOTE || current->tag == tag) {
             _pos += tag.size() + 2;
@@ -232,6 +241,13 @@ bool Tokenizer::_dollarTagAt(std::string::size_type pos, std::string& tag) const
         return false;
     tag = _text.substr(pos + 1, close - pos - 1);
     return true;
+}
+
+// The quote prefixes "E", "U&" and "$" open a quote only where a word can start: in a$b$c or
+// LIKE'x' they belong to the word.
+bool Tokenizer::_atWordStart() const
+{
+    return _pos == 0 || !isWordChar(_text[_pos - 1]);
 }
 
 bool Tokenizer::_textAt(std::string::size_type pos, const char* marker) const

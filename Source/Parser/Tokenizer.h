@@ -28,6 +28,7 @@ private:
     std::string::size_type _readUnquoted(std::string::size_type start);
     std::string::size_type _readQuoted(const Quote& quote, bool& closed);
     bool _dollarTagAt(std::string::size_type pos, std::string& tag) const;
+    bool _atWordStart() const;
     bool _textAt(std::string::size_type pos, const char* marker) const;
 
     std::string _text;

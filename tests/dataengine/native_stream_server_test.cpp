@@ -105,7 +105,7 @@ protected:
     std::string Finish()
     {
         connection.GetCopyChannel()->sendMessage(Protocol::EndOfLoad());
-        connection.GetCopyChannel()->waitForResult();
+        connection.WaitForCopyResult();
         connection.CloseCopyChannel();
         return connection.GetCopyResult().GetCommandStatus();
     }

@@ -1,135 +1,14 @@
 """The driver's connection through unixODBC's C API (ctypes): the unknown-key warning, failover,
 the session statements of attribute changes, transactions, information and custom attributes,
 and a value sent at execution in pieces."""
-import ctypes
 import hashlib
 import os
 import socket
-import sys
-import time
 
-odbc = ctypes.CDLL("libodbc.so.2")
-SQLHANDLE = ctypes.c_void_p
-SQL_HANDLE_ENV, SQL_HANDLE_DBC, SQL_HANDLE_STMT = 1, 2, 3
-SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, SQL_ERROR = 0, 1, -1
-SQL_ATTR_ODBC_VERSION, SQL_OV_ODBC3 = 200, 3
-SQL_ATTR_AUTOCOMMIT, SQL_ATTR_TXN_ISOLATION, SQL_ATTR_ACCESS_MODE = 102, 108, 101
-SQL_COMMIT, SQL_ROLLBACK = 0, 1
-SQL_DBMS_NAME, SQL_TXN_ISOLATION_OPTION = 17, 72
-SQL_NTS = -3
-SQL_C_CHAR = 1
-SQL_PARAM_INPUT, SQL_LONGVARCHAR, SQL_DATA_AT_EXEC, SQL_NEED_DATA = 1, -1, -2, 99
-odbc.SQLBindParameter.argtypes = [SQLHANDLE, ctypes.c_ushort, ctypes.c_short, ctypes.c_short, ctypes.c_short,
-                                  ctypes.c_size_t, ctypes.c_short, ctypes.c_void_p, ctypes.c_ssize_t,
-                                  ctypes.POINTER(ctypes.c_ssize_t)]
-odbc.SQLPutData.argtypes = [SQLHANDLE, ctypes.c_char_p, ctypes.c_ssize_t]
-odbc.SQLParamData.argtypes = [SQLHANDLE, ctypes.POINTER(ctypes.c_void_p)]
-
-
-def fail(what):
-    sys.exit(f"odbc_api: {what}")
-
-
-def diagnostics(kind, handle):
-    records = []
-    for number in range(1, 10):
-        state = ctypes.create_string_buffer(6)
-        native = ctypes.c_int()
-        text = ctypes.create_string_buffer(1024)
-        length = ctypes.c_short()
-        if odbc.SQLGetDiagRec(kind, handle, number, state, ctypes.byref(native), text, 1024,
-                              ctypes.byref(length)) != SQL_SUCCESS:
-            break
-        records.append((state.value.decode(), text.value.decode()))
-    return records
-
-
-class Connection:
-    def __init__(self):
-        self.env = SQLHANDLE()
-        odbc.SQLAllocHandle(SQL_HANDLE_ENV, None, ctypes.byref(self.env))
-        odbc.SQLSetEnvAttr(self.env, SQL_ATTR_ODBC_VERSION, ctypes.c_void_p(SQL_OV_ODBC3), 0)
-        self.dbc = SQLHANDLE()
-        odbc.SQLAllocHandle(SQL_HANDLE_DBC, self.env, ctypes.byref(self.dbc))
-
-    def connect(self, text):
-        out = ctypes.create_string_buffer(2048)
-        length = ctypes.c_short()
-        rc = odbc.SQLDriverConnect(self.dbc, None, text.encode(), SQL_NTS, out, 2048, ctypes.byref(length), 0)
-        return rc, diagnostics(SQL_HANDLE_DBC, self.dbc)
-
-    def set_attr(self, attribute, value):
-        rc = odbc.SQLSetConnectAttr(self.dbc, attribute, ctypes.c_void_p(value), 0)
-        return rc, diagnostics(SQL_HANDLE_DBC, self.dbc)
-
-    def get_attr(self, attribute):
-        value = ctypes.c_uint32()
-        rc = odbc.SQLGetConnectAttr(self.dbc, attribute, ctypes.byref(value), 4, None)
-        if rc not in (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO):
-            fail(f"SQLGetConnectAttr({attribute}): {diagnostics(SQL_HANDLE_DBC, self.dbc)}")
-        return value.value
-
-    def set_text_attr(self, attribute, value):
-        return odbc.SQLSetConnectAttr(self.dbc, attribute, value.encode(), SQL_NTS)
-
-    def get_text_attr(self, attribute):
-        value = ctypes.create_string_buffer(256)
-        length = ctypes.c_int()
-        if odbc.SQLGetConnectAttr(self.dbc, attribute, value, 256, ctypes.byref(length)) not in \
-                (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO):
-            fail(f"SQLGetConnectAttr({attribute}): {diagnostics(SQL_HANDLE_DBC, self.dbc)}")
-        return value.value.decode()
-
-    def info_text(self, info):
-        value = ctypes.create_string_buffer(256)
-        odbc.SQLGetInfo(self.dbc, info, value, 256, None)
-        return value.value.decode()
-
-    def info_number(self, info):
-        value = ctypes.c_uint32()
-        odbc.SQLGetInfo(self.dbc, info, ctypes.byref(value), 4, None)
-        return value.value
-
-    def end(self, completion):
-        # The server may add a notice, such as "there is no transaction in progress".
-        if odbc.SQLEndTran(SQL_HANDLE_DBC, self.dbc, completion) not in (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO):
-            fail(f"SQLEndTran: {diagnostics(SQL_HANDLE_DBC, self.dbc)}")
-
-    def scalar(self, sql):
-        stmt = SQLHANDLE()
-        odbc.SQLAllocHandle(SQL_HANDLE_STMT, self.dbc, ctypes.byref(stmt))
-        if odbc.SQLExecDirect(stmt, sql.encode(), SQL_NTS) not in (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO):
-            fail(f"{sql}: {diagnostics(SQL_HANDLE_STMT, stmt)}")
-        value = None
-        if odbc.SQLFetch(stmt) == SQL_SUCCESS:
-            buffer = ctypes.create_string_buffer(256)
-            odbc.SQLGetData(stmt, 1, SQL_C_CHAR, buffer, 256, None)
-            value = buffer.value.decode()
-        odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt)
-        return value
-
-    def execute_at_execution(self, sql, pieces):
-        """Runs sql with its one parameter sent at execution, piece by piece."""
-        stmt = SQLHANDLE()
-        odbc.SQLAllocHandle(SQL_HANDLE_STMT, self.dbc, ctypes.byref(stmt))
-        indicator = ctypes.c_ssize_t(SQL_DATA_AT_EXEC)
-        odbc.SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 0, 0, None, 0,
-                              ctypes.byref(indicator))
-        token = ctypes.c_void_p()
-        if odbc.SQLExecDirect(stmt, sql.encode(), SQL_NTS) != SQL_NEED_DATA or \
-                odbc.SQLParamData(stmt, ctypes.byref(token)) != SQL_NEED_DATA:
-            fail(f"{sql} asks for no value: {diagnostics(SQL_HANDLE_STMT, stmt)}")
-        for piece in pieces:
-            if odbc.SQLPutData(stmt, piece.encode(), len(piece)) != SQL_SUCCESS:
-                fail(f"SQLPutData: {diagnostics(SQL_HANDLE_STMT, stmt)}")
-        if odbc.SQLParamData(stmt, ctypes.byref(token)) not in (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO):
-            fail(f"{sql}: {diagnostics(SQL_HANDLE_STMT, stmt)}")
-        odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt)
-
-    def close(self):
-        odbc.SQLDisconnect(self.dbc)
-        odbc.SQLFreeHandle(SQL_HANDLE_DBC, self.dbc)
-        odbc.SQLFreeHandle(SQL_HANDLE_ENV, self.env)
+from odbc_ctypes import (SQL_ATTR_ACCESS_MODE, SQL_ATTR_AUTOCOMMIT, SQL_ATTR_TXN_ISOLATION, SQL_COMMIT,
+                         SQL_DBMS_NAME, SQL_ERROR, SQL_ROLLBACK, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO,
+                         SQL_TXN_ISOLATION_OPTION, Connection, fail, session_messages)
+from odbc_ctypes import settings as test_server_settings
 
 
 def closed_port():
@@ -140,28 +19,16 @@ def closed_port():
 
 host = os.environ["KESTOVA_TEST_HOST"]
 port = os.environ["KESTOVA_TEST_PORT"]
-password = os.environ["KESTOVA_TEST_PASSWORD"]
 label = f"odbc-api-{os.getpid()}"
 
 
 def settings(**extra):
-    base = {"DRIVER": "{Kestova}", "Server": host, "Port": port, "Database": "kestova", "UID": "md5_user",
-            "PWD": password, "SSLMode": "disable", "Label": label}
-    base.update(extra)
-    return ";".join(f"{key}={value}" for key, value in base.items())
+    return test_server_settings(label, **extra)
 
 
 def session_queries():
-    """The simple queries of this label's latest session, read from the test server's message log."""
-    for _ in range(100):
-        with open(os.environ["KESTOVA_TEST_MESSAGE_LOG"]) as log:
-            lines = [line.rstrip("\n").split("\t") for line in log]
-        sessions = [f[0] for f in lines if len(f) > 1 and f[1] == "Startup" and f"client_label={label}" in f]
-        if sessions:
-            return [f[2][len("query="):] for f in lines
-                    if len(f) > 2 and f[0] == sessions[-1] and f[1] == "Query"]
-        time.sleep(0.05)
-    fail("no session of this test in the server's log")
+    """The simple queries of this label's latest session."""
+    return [fields[0][len("query="):] for kind, fields in session_messages(label) if kind == "Query" and fields]
 
 
 # An unknown key draws 01S00 and the connection goes ahead.

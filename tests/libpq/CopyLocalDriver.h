@@ -80,7 +80,8 @@ inline std::string RunLoad(pg_conn* conn, const std::string& statement, bool rep
         channel.sendMessage(Protocol::Bulkload::verifyFiles(request));
         ServeFileLoad(channel);
         pg_result* final = channel.waitForResult();
-        outcome = final != load ? "not the load's result" : std::string(PQcmdStatus(load)) + " " + PQgetvalue(load, 0, 0);
+        outcome = std::string(PQcmdStatus(final)) + " " + PQgetvalue(final, 0, 0);
+        PQclear(final);
     }
     catch (const ClientException& e)
     {

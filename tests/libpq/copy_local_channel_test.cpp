@@ -130,8 +130,9 @@ TEST(CopyLocalChannel, StreamExchangesEmptyVerifyReplyDataBatchAndEndOfLoad)
     ASSERT_EQ(channel.recvMessage(length), MessageType::EndofBatch);
     channel.finishMessage(MessageType::EndofBatch, length);
     channel.sendMessage(Protocol::EndOfLoad());
-    EXPECT_EQ(channel.waitForResult(), load.res);
-    EXPECT_STREQ(PQcmdStatus(load), "COPY 0");
+    Result final(channel.waitForResult());
+    EXPECT_STREQ(PQcmdStatus(final), "COPY 0");
+    EXPECT_STREQ(PQgetvalue(final, 0, 0), "0");
     EXPECT_EQ(c.peer.finish(), "");
 }
 
@@ -197,6 +198,42 @@ TEST(CopyLocalChannel, ServerErrorAtEachStepBecomesServerException)
         EXPECT_NE(RunLoad(c, statement).find("relation \"t\" does not exist"), std::string::npos) << i;
         EXPECT_EQ(PQgetResult(c.conn), nullptr) << i;
         EXPECT_EQ(c.peer.finish(), "") << i;
+    }
+}
+
+// The load result stays with the caller whatever the server's closing answer makes the parser do:
+// it is freed once, by its owner (the sanitizer build sees a second free or a use after it).
+TEST(CopyLocalChannel, BrokenFinalAnswerFailsTheLoadAndLeavesTheLoadResultToItsOwner)
+{
+    TempFolder dir;
+    const std::string input = dir.write("in.csv", "1\n");
+    const std::string statement = "COPY t FROM LOCAL '" + input + "'";
+    const struct
+    {
+        Bytes answer;
+        std::string error;
+    } cases[] = {
+        {DataRow({"1", "2"}) + ReadyForQuery(), "unexpected field count in \"D\" message"},
+        {Bodiless('W') + ReadyForQuery(), "first received character was \"W\""},
+        {WireMessage('C').str("COPY 1").byte(0) + ReadyForQuery(), "do not agree with length in message type \"C\""},
+        {WireMessage('C').lengthOverride(3), "lost synchronization with server"},
+        {Bytes(), "server closed the connection unexpectedly"},
+    };
+    for (const auto& k : cases)
+    {
+        CopyConnection c;
+        c.peer.expect(Query(statement))
+            .send(CountColumn() + VerifyRequest({input}))
+            .expect(VerifyAnswer({{input, 2}}))
+            .send(LoadNewFileMsg(input))
+            .expect(CopyData("1\n") + Bodiless('j'))
+            .send(Bodiless('J') + Bodiless('c') + k.answer);
+        if (k.answer.empty())
+        {
+            c.peer.closeConnection();
+        }
+        EXPECT_NE(RunLoad(c, statement).find(k.error), std::string::npos) << k.error;
+        EXPECT_EQ(c.peer.finish(), "") << k.error;
     }
 }
 

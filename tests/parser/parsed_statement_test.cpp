@@ -1,3 +1,4 @@
+#include "ErrorException.h"
 #include "ParsedStatement.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,12 @@ const TranslateCase translateCases[] = {
     {"{fn char(65)}", "  chr (65)  "},
     {"{fn truncate(x, 2)}", "  trunc (x, 2)  "},
     {"{fn abs(x)}", "  abs(x)  "},
+    {"{fn log(x)}", "  ln (x)  "},
+    {"{fn space(3)}", "  repeat (' ', 3)  "},
+    {"{fn database ()}", "  dbname ()  "},
+    // Names are rewritten only where they are called: columns keep their names.
+    {"{fn abs(database)}", "  abs(database)  "},
+    {"{fn ucase(space || char)}", "  upper (space || char)  "},
     // CONVERT becomes a cast to the server's type name, with or without SQL_.
     {"{fn convert(price, SQL_DOUBLE)}", "  cast (price as DOUBLE PRECISION )  "},
     {"{fn CONVERT(x,sql_interval_day_to_second)}", "  cast (x as INTERVAL DAY TO SECOND )  "},
@@ -53,12 +60,17 @@ const TranslateCase translateCases[] = {
     {"{fn convert(x, SQL_INTERVAL_YEAR_MONTH)}", "  cast (x as INTERVALYM )  "},
     {"{fn convert(x, SQL_CHAR)}", "  cast (x as CHAR )  "},
     {"{fn convert(x, varchar)}", "  cast (x as VARCHAR )  "},
-    {"{fn convert(x, char)}", "  cast (x as chr )  "},
+    {"{fn convert(x, char)}", "  cast (x as CHAR )  "},
+    // Only CONVERT's own comma and the type after it are rewritten, not those inside the value.
+    {"{fn convert(coalesce(a, b), SQL_VARCHAR)}", "  cast (coalesce(a, b) as VARCHAR )  "},
+    {"{fn convert(bit, SQL_BIT)}", "  cast (bit as BOOLEAN )  "},
+    {"{fn convert(ucase(x), SQL_CHAR)}", "  cast (upper (x) as CHAR )  "},
     // Other clauses lose their keyword and keep their contents.
     {"a LIKE 'x#%' {escape '#'}", "a LIKE 'x#%'   escape '#'  "},
     {"{oj a LEFT OUTER JOIN b ON a.k = b.k}", "  a LEFT OUTER JOIN b ON a.k = b.k  "},
     {"{call proc(1)}", "  proc(1)  "},
-    {"{? = call proc(?)}", "  = call proc(?)  "},
+    {"{INTERVAL '1' DAY}", "  INTERVAL '1' DAY  "},
+    {"{interval -'1-2' year to month}", "  interval -'1-2' year to month  "},
     // Nesting: only the innermost open clause decides what is rewritten.
     {"{fn ucase({fn lcase(x)})}", "  upper (  lower (x)  )  "},
     {"{oj a LEFT OUTER JOIN b ON a.k = {fn ucase(b.k)}}", "  a LEFT OUTER JOIN b ON a.k =   upper (b.k)    "},
@@ -78,6 +90,9 @@ const TranslateCase translateCases[] = {
     {"{fn lcase('UCASE')}", "  lower ('UCASE')  "},
     {"{fn convert(',', SQL_CHAR)}", "  cast (',' as CHAR )  "},
     {"{fn ucase(\"database\")}", "  upper (\"database\")  "},
+    // A "$" or "E" inside a word opens no quote, so the clauses after it are still translated.
+    {"SELECT a$b, {fn ucase(c$d)}", "SELECT a$b,   upper (c$d)  "},
+    {"x LIKE'a\\' {escape '#'} AND {fn ucase(y)}", "x LIKE'a\\'   escape '#'  AND   upper (y)  "},
     // Everything else passes through with whitespace runs collapsed.
     {"x = ?", "x = ?"},
     {"  SELECT\n\t*  FROM t  ", "SELECT * FROM t"},
@@ -87,5 +102,19 @@ const TranslateCase translateCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ParsedStatement, TranslateTable, testing::ValuesIn(translateCases));
+
+// Output parameters are not offered, so a call that returns a value is refused, not mangled.
+TEST(ParsedStatementTest, RefusesACallWithAReturnValue)
+{
+    for (const char* text : {"{?= call f(1)}", "SELECT 1; { ? = call f(?)}"}) {
+        try {
+            ParsedStatement(text, true, false);
+            ADD_FAILURE() << text;
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetStateKey(), Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED) << text;
+        }
+    }
+    EXPECT_NO_THROW(ParsedStatement("SELECT '{?= call f}', x FROM t WHERE y = ?", true, false));
+}
 
 } // namespace

@@ -78,7 +78,11 @@ const TokenizeCase tokenizeCases[] = {
     {"E'a''b'", false, true, {"ESQ:a", "SQ:b"}, "E'a''b'"},
     {"e'x' u&'y'", false, true, {"ESQ:x _", "USQ:y"}, "E'x' U&'y'"},
     {"U&'a\\'", false, true, {"USQ:a\\"}, "U&'a\\'"},
-    {"NAME'x'", false, true, {"W:NAM", "ESQ:x"}, "NAME'x'"},
+    // A quote prefix counts only where a word starts: after a letter it belongs to the word.
+    {"NAME'x'", false, true, {"W:NAME", "SQ:x"}, "NAME'x'"},
+    {"LIKE'a\\' x", false, true, {"W:LIKE", "SQ:a\\ _", "W:x"}, "LIKE'a\\' x"},
+    {"=E'a' +U&'b'", false, true, {"W:=", "ESQ:a _", "W:+", "USQ:b"}, "=E'a' +U&'b'"},
+    {"xu&'b'", false, true, {"W:xu&", "SQ:b"}, "xu&'b'"},
     {"E U&x", false, true, {"W:E _", "W:U&x"}, "E U&x"},
     // Quoted identifiers.
     {"\"a\"\"b\" \"{x}\"", false, true, {"DQ:a\"\"b _", "DQ:{x}"}, "\"a\"\"b\" \"{x}\""},
@@ -90,7 +94,9 @@ const TokenizeCase tokenizeCases[] = {
     {"$t$it's$t$ x", false, true, {"$t$:it's _", "W:x"}, "$t$it's$t$ x"},
     {"$a b$x$a b$", false, true, {"$a b$:x"}, "$a b$x$a b$"},
     {"price$", false, true, {"W:price$"}, "price$"},
-    {"a$b$c", false, true, {"W:a", "$b$:c !"}, "a$b$c"},
+    {"a$b$c", false, true, {"W:a$b$c"}, "a$b$c"},
+    {"a$b {x} c$d", false, true, {"W:a$b _", "W:{", "W:x", "W:} _", "W:c$d"}, "a$b {x} c$d"},
+    {"=$$ {x} $$", false, true, {"W:=", "$$: {x} "}, "=$$ {x} $$"},
     // Square brackets become a double-quoted identifier only when the setting asks.
     {"[order id]", true, true, {"SBQ:order id"}, "\"order id\""},
     {"[order id]", false, true, {"W:[order _", "W:id]"}, "[order id]"},

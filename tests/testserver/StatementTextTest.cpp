@@ -24,6 +24,28 @@ TEST(SplitStatements, SplitsOnlyAtSemicolonsOfPlainSql) {
     for (const auto& c : cases) EXPECT_EQ(c.statements, splitStatements(c.text)) << c.text;
 }
 
+TEST(BackendStatements, RewritesTheDialectsFormsPostgresCannotParse) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> statements;
+    } cases[] = {
+        {"SELECT current_date (), CURRENT_TIME( ), current_timestamp(3)",
+         {"SELECT current_date, CURRENT_TIME, current_timestamp(3)"}},
+        {"SELECT USER(), user, t.user()", {"SELECT \"user\"(), user, t.user()"}},
+        {"SELECT timestampadd(SQL_TSI_DAY, 1, d); SELECT sql_tsi_year",
+         {"SELECT timestampadd('SQL_TSI_DAY', 1, d)", "SELECT 'SQL_TSI_YEAR'"}},
+        {"CREATE TABLE t (a long varchar(1000), b LONG  VARBINARY (8), c varbinary(20), d binary(4), e binary)",
+         {"CREATE TABLE t (a text, b long_varbinary, c bytea, d binary, e binary)"}},
+        {"SELECT CAST(x AS long varchar), y::varbinary FROM t", {"SELECT CAST(x AS text), y::bytea FROM t"}},
+        // Quoted text, comments and longer words stay as they are.
+        {"SELECT 'user()', \"current_date\"(), my_user(), x_SQL_TSI_DAY -- user()",
+         {"SELECT 'user()', \"current_date\"(), my_user(), x_SQL_TSI_DAY -- user()"}},
+        {"SELECT 'long varchar', \"varbinary\", long_varchar, long, varchar_x -- varbinary",
+         {"SELECT 'long varchar', \"varbinary\", long_varchar, long, varchar_x -- varbinary"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.statements, backendStatements(c.text)) << c.text;
+}
+
 TEST(PositionalMarkers, ReplacesQuestionMarksOutsideQuotesAndComments) {
     struct Case {
         std::string text;
@@ -65,22 +87,6 @@ TEST(CommandTag, NamesTheStatementAsTheClientClassifiesIt) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.tag, commandTagOf(c.text)) << c.text;
-}
-
-TEST(BackendTypeNames, TheServersTypeNamesBecomeTheTypesThatStandForThem) {
-    struct Case {
-        std::string text;
-        std::string expected;
-    } cases[] = {
-        {"CREATE TABLE t (a long varchar(1000), b LONG  VARBINARY (8), c varbinary(20), d binary(4))",
-         "CREATE TABLE t (a text, b long_varbinary, c bytea, d binary)"},
-        {"SELECT CAST(x AS long varchar), y::varbinary FROM t", "SELECT CAST(x AS text), y::bytea FROM t"},
-        {"CREATE TABLE t (d binary, v varchar(10))", "CREATE TABLE t (d binary, v varchar(10))"},
-        // names, quotes and comments stay
-        {"SELECT 'long varchar', \"varbinary\", long_varchar -- varbinary", "SELECT 'long varchar', \"varbinary\", long_varchar -- varbinary"},
-        {"SELECT long, varchar_x FROM t", "SELECT long, varchar_x FROM t"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.expected, withBackendTypeNames(c.text)) << c.text;
 }
 
 TEST(SessionCommand, RecognisesAutocommitAndLocale) {

@@ -5,6 +5,7 @@
 
 #include "BackendSession.h"
 #include "CatalogViews.h"
+#include "ScalarFunctions.h"
 #include "TypeMapping.h"
 
 namespace testserver {
@@ -31,7 +32,7 @@ BackendCatalog::BackendCatalog(const std::string& conninfo) : conn_(PQconnectdb(
         if (PQstatus(conn_) != CONNECTION_OK)
             throw std::runtime_error("cannot reach the backing database: " + std::string(PQerrorMessage(conn_)));
         createDomains();
-        createCatalogViews();
+        createSystemObjects();
     } catch (...) {
         PQfinish(conn_);
         throw;
@@ -50,11 +51,13 @@ void BackendCatalog::createDomains() {
     }
 }
 
-void BackendCatalog::createCatalogViews() {
-    // Servers starting together on one database take turns: replacing the same view at once fails.
+void BackendCatalog::createSystemObjects() {
+    // Servers starting together on one database take turns: replacing the same view or function
+    // at once fails.
     run(conn_, "BEGIN");
     run(conn_, "SELECT pg_advisory_xact_lock(20061)");
     run(conn_, catalogViewsSql());
+    run(conn_, scalarFunctionsSql());
     run(conn_, "COMMIT");
 }
 

@@ -29,7 +29,7 @@ struct ColumnOrigin {
 class BackendCatalog {
 public:
     // Connects, creates the domains when missing and learns their OIDs, and creates the system
-    // catalog views; throws on failure.
+    // catalog views and the dialect's scalar functions; throws on failure.
     explicit BackendCatalog(const std::string& conninfo);
     ~BackendCatalog();
     BackendCatalog(const BackendCatalog&) = delete;
@@ -42,7 +42,7 @@ public:
 
 private:
     void createDomains();
-    void createCatalogViews();
+    void createSystemObjects();
 
     PGconn* conn_;
     std::map<uint32_t, uint32_t> domains_;

@@ -13,7 +13,8 @@ std::string quoteLiteral(PGconn* conn, const std::string& text) {
 
 }  // namespace
 
-BackendSession::BackendSession(const std::string& conninfo, const std::string& timezone)
+BackendSession::BackendSession(const std::string& conninfo, const std::string& timezone, const std::string& user,
+                               const std::string& database)
     : conn_(PQconnectdb(conninfo.c_str())) {
     if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
         std::string reason = conn_ ? PQerrorMessage(conn_) : "out of memory";
@@ -28,6 +29,8 @@ BackendSession::BackendSession(const std::string& conninfo, const std::string& t
         "SET client_encoding = 'UTF8'; SET standard_conforming_strings = on;"
         "SET search_path = \"$user\", public, k_catalog";
     if (!timezone.empty()) setup += "; SET TimeZone = " + quoteLiteral(conn_, timezone);
+    setup += "; SET kestova.login_user = " + quoteLiteral(conn_, user) +
+             "; SET kestova.login_database = " + quoteLiteral(conn_, database);
     ResultPtr result(PQexec(conn_, setup.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
         std::string reason = PQresultErrorMessage(result.get());

@@ -27,8 +27,10 @@ class BackendSession {
 public:
     using NoticeSink = std::function<void(const PGresult*)>;
 
+    // user and database are the client's login, which the dialect's USER() and DBNAME() answer.
     // Throws BackendError when the database cannot be reached.
-    BackendSession(const std::string& conninfo, const std::string& timezone);
+    BackendSession(const std::string& conninfo, const std::string& timezone, const std::string& user,
+                   const std::string& database);
     ~BackendSession();
     BackendSession(const BackendSession&) = delete;
     BackendSession& operator=(const BackendSession&) = delete;

@@ -113,10 +113,10 @@ void QuerySession::sendError(const ErrorFields& fields) { channel_.send(Protocol
 void QuerySession::simpleQuery(const std::string& text) {
     context_.log.write(session_, "Query", {{"query", text}});
     channel_.maybeSendMalformed();
-    std::vector<std::string> statements = splitStatements(text);
+    std::vector<std::string> statements = backendStatements(text);
     if (statements.empty()) channel_.send(ProtocolLayout::empty('I'));
     for (const auto& statement : statements)
-        if (!runSimpleStatement(withBackendTypeNames(statement))) break;
+        if (!runSimpleStatement(statement)) break;
     sendReady();
 }
 
@@ -144,7 +144,7 @@ bool QuerySession::runSimpleStatement(const std::string& text) {
 std::shared_ptr<QuerySession::Statement> QuerySession::makeStatement(const std::string& text,
                                                                      const std::vector<uint32_t>& clientTypes) {
     auto statement = std::make_shared<Statement>();
-    for (const auto& single : splitStatements(text)) statement->texts.push_back(withBackendTypeNames(single));
+    statement->texts = backendStatements(text);
     for (uint32_t type : clientTypes) statement->requestedTypes.push_back(toPostgresType(type));
     if (statement->texts.size() == 1) {
         statement->tag = commandTagOf(statement->texts[0]);

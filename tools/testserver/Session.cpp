@@ -59,7 +59,9 @@ void serve(ServerContext& context, ClientChannel& channel, int32_t pid) {
     if (!authenticate(context, channel, pid, user)) return;
     int32_t version = agreedVersion(context, *request);
 
-    BackendSession backend(context.options.backendConninfo, parameter(*request, "timezone"));
+    std::string database = parameter(*request, "database");
+    BackendSession backend(context.options.backendConninfo, parameter(*request, "timezone"), user,
+                           database.empty() ? user : database);
     std::string keyBytes = randomBytes(4);
     int32_t key = static_cast<int32_t>(MessageReader(keyBytes).int32());
     context.sessions.add(pid, key, backend.newCancelHandle());

@@ -1,6 +1,7 @@
 #include "StatementText.h"
 
 #include <cctype>
+#include <cstring>
 #include <functional>
 
 namespace testserver {
@@ -73,47 +74,121 @@ std::string trim(const std::string& s) {
     return s.substr(begin, end - begin + 1);
 }
 
-// Upper-cased words of ordinary SQL with their place in the text and their parenthesis depth,
-// in order.
+// Upper-cased words of ordinary SQL with their parenthesis depth, in order.
 struct Word {
     std::string text;
     int depth;
-    size_t begin;
-    size_t end;
 };
 
 std::vector<Word> wordsOf(const std::string& s) {
     std::vector<Word> words;
     int depth = 0;
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t literal = skipLiteral(s, i);
-        if (literal > 0) { i += literal; continue; }
+    size_t previous = std::string::npos;
+    bool inWord = false;
+    forEachCodeChar(s, [&](size_t i) {
+        bool contiguous = previous != std::string::npos && previous + 1 == i;
+        previous = i;
         char c = s[i];
         if (c == '(') ++depth;
         if (c == ')') --depth;
-        bool starts = (std::isalpha(static_cast<unsigned char>(c)) || c == '_') && (i == 0 || !isIdentChar(s[i - 1]));
-        if (!starts) { ++i; continue; }
-        Word word{std::string(), depth, i, i};
-        while (word.end < s.size() && isIdentChar(s[word.end]))
-            word.text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[word.end++]))));
-        i = word.end;
-        words.push_back(word);
-    }
+        char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (inWord && contiguous && isIdentChar(c)) {
+            words.back().text.push_back(upper);
+            return;
+        }
+        inWord = false;
+        bool letter = std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+        if (letter && !(contiguous && isIdentChar(s[i - 1]))) {
+            words.push_back({std::string(1, upper), depth});
+            inWord = true;
+        }
+    });
     return words;
 }
 
-bool onlySpaceBetween(const std::string& s, size_t begin, size_t end) {
-    return s.find_first_not_of(" \t\r\n\f\v", begin) >= end;
+size_t skipBlanks(const std::string& s, const std::vector<bool>& code, size_t i) {
+    while (i < s.size() && code[i] && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
 }
 
-// The end of a length such as "(100)" right after position i, or i when none follows.
-size_t afterLength(const std::string& s, size_t i) {
-    size_t j = s.find_first_not_of(" \t\r\n\f\v", i);
-    if (j == std::string::npos || s[j] != '(') return i;
-    size_t close = s.find(')', j);
-    if (close == std::string::npos || s.find_first_not_of("0123456789 \t\r\n\f\v", j + 1) != close) return i;
-    return close + 1;
+// The end of parentheses in ordinary SQL from pos (blanks before them allowed) that hold only
+// blanks and characters of inside, or npos.
+size_t parenthesesEnd(const std::string& s, const std::vector<bool>& code, size_t pos, const char* inside) {
+    pos = skipBlanks(s, code, pos);
+    if (pos >= s.size() || !code[pos] || s[pos] != '(') return std::string::npos;
+    for (++pos; pos < s.size() && code[pos] && s[pos] != ')'; ++pos) {
+        if (!std::isspace(static_cast<unsigned char>(s[pos])) && std::strchr(inside, s[pos]) == nullptr)
+            return std::string::npos;
+    }
+    return pos < s.size() && code[pos] ? pos + 1 : std::string::npos;
+}
+
+std::string upperCase(const std::string& word) {
+    std::string upper;
+    for (char c : word) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return upper;
+}
+
+// The server's type names that PostgreSQL lacks, as the types that stand for them here: "long
+// varchar" is text, "long varbinary" the long_varbinary domain, "varbinary" bytea; their length
+// goes, as these take none, and "binary(n)" loses its length only. Empty for any other word.
+std::string backendTypeName(const std::string& s, const std::vector<bool>& code, const std::string& upper,
+                            size_t& end) {
+    std::string type;
+    size_t typeEnd = end;
+    if (upper == "LONG") {
+        size_t next = skipBlanks(s, code, end);
+        size_t nextEnd = next;
+        while (nextEnd < s.size() && code[nextEnd] && isIdentChar(s[nextEnd])) ++nextEnd;
+        std::string second = upperCase(s.substr(next, nextEnd - next));
+        if (second != "VARCHAR" && second != "VARBINARY") return std::string();
+        type = second == "VARCHAR" ? "text" : "long_varbinary";
+        typeEnd = nextEnd;
+    } else if (upper == "VARBINARY") {
+        type = "bytea";
+    } else if (upper == "BINARY" && parenthesesEnd(s, code, end, "0123456789") != std::string::npos) {
+        type = "binary";
+    } else {
+        return std::string();
+    }
+    size_t lengthEnd = parenthesesEnd(s, code, typeEnd, "0123456789");
+    end = lengthEnd == std::string::npos ? typeEnd : lengthEnd;
+    return type;
+}
+
+// The replacement of a word of ordinary SQL that ends at end; end moves past what it replaces.
+std::string backendWord(const std::string& s, const std::vector<bool>& code, const std::string& word, size_t& end) {
+    std::string upper = upperCase(word);
+    if (upper.rfind("SQL_TSI_", 0) == 0) return "'" + upper + "'";
+    std::string type = backendTypeName(s, code, upper, end);
+    if (!type.empty()) return type;
+    bool niladic = upper == "CURRENT_DATE" || upper == "CURRENT_TIME" || upper == "CURRENT_TIMESTAMP";
+    if (!niladic && upper != "USER") return word;
+    size_t emptyEnd = parenthesesEnd(s, code, end, "");
+    if (emptyEnd == std::string::npos) return word;
+    end = emptyEnd;
+    return niladic ? word : "\"user\"()";
+}
+
+std::string toBackendDialect(const std::string& s) {
+    std::vector<bool> code(s.size(), false);
+    forEachCodeChar(s, [&](size_t i) { code[i] = true; });
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        bool wordStart = code[i] && (std::isalpha(static_cast<unsigned char>(s[i])) || s[i] == '_') &&
+                         (i == 0 || !(isIdentChar(s[i - 1]) || s[i - 1] == '.'));
+        if (!wordStart) {
+            out.push_back(s[i++]);
+            continue;
+        }
+        size_t end = i;
+        while (end < s.size() && code[end] && isIdentChar(s[end])) ++end;
+        std::string word = s.substr(i, end - i);
+        out += backendWord(s, code, word, end);
+        i = end;
+    }
+    return out;
 }
 
 std::string queryTagOf(const std::string& keyword) {
@@ -136,6 +211,12 @@ std::vector<std::string> splitStatements(const std::string& text) {
         start = i + 1;
     });
     add(text.size());
+    return statements;
+}
+
+std::vector<std::string> backendStatements(const std::string& text) {
+    std::vector<std::string> statements = splitStatements(text);
+    for (auto& statement : statements) statement = toBackendDialect(statement);
     return statements;
 }
 
@@ -171,35 +252,6 @@ std::string commandTagOf(const std::string& statement) {
             if (w.text == "LOCAL" && w.depth == 0) return "COPY_LOCAL";
     }
     return queryTagOf(first);
-}
-
-std::string withBackendTypeNames(const std::string& statement) {
-    std::vector<Word> words = wordsOf(statement);
-    std::string out;
-    size_t copied = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const Word& word = words[i];
-        std::string type;
-        size_t end = word.end;
-        bool longType = word.text == "LONG" && i + 1 < words.size() &&
-                        (words[i + 1].text == "VARCHAR" || words[i + 1].text == "VARBINARY") &&
-                        onlySpaceBetween(statement, word.end, words[i + 1].begin);
-        if (longType) {
-            type = words[i + 1].text == "VARCHAR" ? "text" : "long_varbinary";
-            end = words[++i].end;
-        } else if (word.text == "VARBINARY") {
-            type = "bytea";
-        } else if (word.text == "BINARY" && afterLength(statement, end) != end) {
-            type = "binary";
-        } else {
-            continue;
-        }
-        out.append(statement, copied, word.begin - copied);
-        out += type;
-        copied = afterLength(statement, end);
-    }
-    out.append(statement, copied, std::string::npos);
-    return out;
 }
 
 bool changesRows(const std::string& tag) {

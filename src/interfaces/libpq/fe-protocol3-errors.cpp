@@ -64,24 +64,10 @@ int readFields(pg_result* res, pg_conn* conn)
     }
 }
 
-// The old current result makes way for the error, except the COPY LOCAL
-// code's row result, which that code installed and still owns.
-void dropCurrentResult(pg_conn* conn)
-{
-    if (conn->queryClass == 4 && conn->clientType > 0 && conn->result != NULL &&
-        conn->result->resultStatus == PGRES_TUPLES_OK)
-    {
-        conn->result = NULL;
-        conn->currentRow = NULL;
-        return;
-    }
-    pqClearAsyncResult(conn);
-}
-
 void installError(pg_conn* conn, pg_result* res, const char* text)
 {
     pqSetResultError(res, text);
-    dropCurrentResult(conn);
+    pqClearAsyncResult(conn);
     conn->result = res;
     printfPQExpBuffer(&conn->errorMessage, "%s", text);
 }

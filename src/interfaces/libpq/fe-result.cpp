@@ -224,3 +224,34 @@ bool pqAllocColumns(pg_result* res, int columnCount)
     res->columns = static_cast<ColumnDescription*>(std::calloc(1, rounded));
     return res->columns != NULL;
 }
+
+pg_result* pqCopyRowDescription(pg_conn* conn, const pg_result* source, ExecStatusType status)
+{
+    pg_result* res = PQmakeEmptyPGresult(conn, status);
+    if (res == NULL || source->columnCount == 0)
+    {
+        return res;
+    }
+    if (!pqAllocColumns(res, source->columnCount))
+    {
+        PQclear(res);
+        return NULL;
+    }
+    res->columnCount = source->columnCount;
+    for (int i = 0; i < source->columnCount; ++i)
+    {
+        const ColumnDescription& from = source->columns[i];
+        ColumnDescription& to = res->columns[i];
+        to = from;
+        char** texts[] = {&to.name, &to.schemaName, &to.tableName};
+        for (char** text : texts)
+        {
+            if (*text != NULL && (*text = pqResultStrdup(res, *text)) == NULL)
+            {
+                PQclear(res);
+                return NULL;
+            }
+        }
+    }
+    return res;
+}

@@ -375,6 +375,8 @@ char* pqResultStrdup(pg_result* res, const char* str);
 int pqAddTuple(pg_result* res, CellValue* tup);
 // A zero-filled column array for columnCount columns (replacing any old one).
 bool pqAllocColumns(pg_result* res, int columnCount);
+// A new result of that status with a copy of the source's column descriptions; NULL when memory is short.
+pg_result* pqCopyRowDescription(pg_conn* conn, const pg_result* source, ExecStatusType status);
 void pqSetResultError(pg_result* res, const char* msg);
 void pqCatenateResultError(pg_result* res, const char* msg);
 void pqSaveMessageField(pg_result* res, char code, const char* value);

@@ -324,13 +324,17 @@ pg_result* Connection::waitForResult()
     {
         throw KPQ_CLIENT_EXCEPTION("Connection I/O error");
     }
-    conn->asyncStatus = ASYNC_STATUS_BUSY;
-    if (conn->result != loadResult)
+    // The server's closing rows and tag go into a result of the connection's own, made in the
+    // load result's shape: the caller's load result is never handed to the parser, which may free
+    // whatever it holds.
+    pg_result* final = pqCopyRowDescription(conn, loadResult, PGRES_TUPLES_OK);
+    if (final == NULL)
     {
-        pqClearAsyncResult(conn);
+        throw KPQ_CLIENT_EXCEPTION("out of memory");
     }
-    conn->result = loadResult;
-    loadResult->resultStatus = PGRES_TUPLES_OK;
+    conn->asyncStatus = ASYNC_STATUS_BUSY;
+    pqClearAsyncResult(conn);
+    conn->result = final;
     resetPQExpBuffer(&conn->errorMessage);
     if (conn->nonBlocking && PQisBusy(conn))
     {

@@ -51,11 +51,12 @@ public:
     void readMessage(InitiateStdinLoad& message, int32_t length);
     // Consumes the pending message, checking that it was read exactly.
     void finishMessage(MessageType type, int32_t length);
-    // After the load: the statement's final result (loadResult when the load succeeded).
+    // After the load: the statement's final result, a new result in the shape of loadResult that
+    // the caller owns. loadResult stays the caller's and is never lent to the connection.
     pg_result* waitForResult();
 
     pg_conn* conn;
-    pg_result* loadResult;
+    pg_result* loadResult; // not owned
 
 private:
     int messageEnd(int32_t length) const;

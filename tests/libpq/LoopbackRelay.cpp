@@ -1,5 +1,7 @@
 #include "LoopbackRelay.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -9,16 +11,9 @@
 
 LoopbackRelay::LoopbackRelay()
 {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        pipe(m_wake) != 0)
+    m_listener = testsupport::ListenOnLoopback(16, m_port);
+    if (m_listener < 0 || pipe(m_wake) != 0)
         return;
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread(&LoopbackRelay::run, this);
 }
 

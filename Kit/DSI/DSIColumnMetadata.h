@@ -25,6 +25,8 @@ struct DSIColumnMetadata {
     WString m_tableName{""};
     WString m_name{""};
     WString m_label{""};
+    // The data source's name of the column's type; empty: the kit names the SQL type.
+    WString m_typeName{""};
     bool m_autoUnique = false;
     bool m_caseSensitive = false;
     bool m_unnamed = false;

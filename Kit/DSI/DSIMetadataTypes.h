@@ -99,6 +99,9 @@ enum DSIOutputMetadataColumnTag : int32_t {
     // user data type of columns and procedure columns.
     DSI_PROCEDURE_COLUMN_RESERVED = 71,
     DSI_USER_DATA_TYPE = 72,
+    // No column: SQLSpecialColumns' IdentifierType (SQL_BEST_ROWID or SQL_ROWVER), handed over
+    // as a restriction so that the data engine can tell the two requests apart.
+    DSI_IDENTIFIER_TYPE = 73,
 };
 
 // The arguments of a catalog call, keyed by the tag of the column each one

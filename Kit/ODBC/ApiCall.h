@@ -23,9 +23,10 @@ constexpr SQLSMALLINT HandleTypeOf<StmtHandle>() { return SQL_HANDLE_STMT; }
 template <>
 constexpr SQLSMALLINT HandleTypeOf<DescHandle>() { return SQL_HANDLE_DESC; }
 
-// Runs body(handle) under the frame; body returns the call's own SQLRETURN.
+// Runs body(handle) under the frame; body returns the call's own SQLRETURN. A failure is also
+// written to the handle's log, under the name of the function that called ApiCall.
 template <typename H, typename Body>
-SQLRETURN ApiCall(SQLHANDLE handle, Body&& body) {
+SQLRETURN ApiCall(SQLHANDLE handle, Body&& body, const char* function = __builtin_FUNCTION()) {
   auto* h = static_cast<H*>(HandleRegistry::Find(handle, HandleTypeOf<H>()));
   if (h == nullptr) return SQL_INVALID_HANDLE;
   std::lock_guard<std::mutex> lock(h->Mutex());
@@ -34,6 +35,7 @@ SQLRETURN ApiCall(SQLHANDLE handle, Body&& body) {
   try {
     rc = body(*h);
   } catch (...) {
+    LogCurrentException(h->Log(), function);
     PostCurrentException(h->Diag());
     rc = SQL_ERROR;
   }

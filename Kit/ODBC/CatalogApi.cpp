@@ -204,6 +204,7 @@ SQLRETURN SpecialColumns(SQLHSTMT handle, SQLUSMALLINT identifierType, const Tab
       ThrowOdbcError(DIAG_NULLABLE_TYPE_OUT_OF_RANGE, "Nullable type out of range");
     AddTableArguments(args, name.catalog, name.catalogLength, name.schema, name.schemaLength, name.table,
                       name.tableLength, NullRule::Never);
+    args.Set(DSI_IDENTIFIER_TYPE, WString(std::to_string(identifierType)));
     return DSI_SPECIAL_COLUMNS_METADATA;
   });
 }

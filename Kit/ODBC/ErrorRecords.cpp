@@ -42,4 +42,19 @@ void PostCurrentException(Diagnostics& diag) noexcept {
   }
 }
 
+void LogCurrentException(ILogger* log, const char* function) noexcept {
+  if (log == nullptr) return;
+  try {
+    try {
+      throw;
+    } catch (const ErrorException& e) {
+      log->LogError("Kit", "ODBC", function, e);
+    } catch (...) {
+      // other failures (memory, the kit's own faults) are only posted as diagnostics
+    }
+  } catch (...) {
+    // the log failed to write: the diagnostic record still reports the failure
+  }
+}
+
 }  // namespace Kit

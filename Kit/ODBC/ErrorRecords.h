@@ -6,6 +6,7 @@
 
 #include "Diagnostics.h"
 #include "ErrorException.h"
+#include "ILogger.h"
 
 namespace Kit {
 
@@ -18,5 +19,9 @@ DiagRecord MakeRecord(const std::string& sqlState, int32_t nativeError, const st
 // Posts the exception in flight (call only inside a catch block). Never throws: when even
 // the record cannot be built, the diagnostic area stays as it is.
 void PostCurrentException(Diagnostics& diag) noexcept;
+
+// Writes the exception in flight to the log when it is an ErrorException (call only inside a
+// catch block); the log decides at which level, and whether at all. Never throws.
+void LogCurrentException(ILogger* log, const char* function) noexcept;
 
 }  // namespace Kit

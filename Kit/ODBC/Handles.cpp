@@ -24,6 +24,8 @@ DescHandle::DescHandle(StmtHandle& owner, DescKind kind)
 DescHandle::DescHandle(ConnHandle& conn)
     : Handle(SQL_HANDLE_DESC), m_conn(conn), m_owner(nullptr), m_descriptor(DescKind::AppRow, SQL_DESC_ALLOC_USER) {}
 
+ILogger* DescHandle::Log() { return m_conn.Log(); }
+
 EnvHandle::EnvHandle(std::unique_ptr<IEnvironment> environment)
     : Handle(SQL_HANDLE_ENV), m_environment(std::move(environment)) {
   m_environment->RegisterWarningListener(&Listener());

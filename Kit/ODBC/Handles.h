@@ -34,6 +34,9 @@ class Handle {
   std::mutex& Mutex() { return m_mutex; }
   Diagnostics& Diag() { return m_diag; }
   DiagnosticListener& Listener() { return m_listener; }
+  // Where the handle's failures are logged: the driver's log for an environment, the
+  // connection's log for everything else.
+  virtual ILogger* Log() = 0;
 
  private:
   SQLSMALLINT m_type;
@@ -60,6 +63,7 @@ class DescHandle : public Handle {
   StmtHandle* Owner() { return m_owner; }
   bool IsExplicit() const { return m_owner == nullptr; }
   Descriptor& Desc() { return m_descriptor; }
+  ILogger* Log() override;
 
  private:
   ConnHandle& m_conn;
@@ -72,6 +76,7 @@ class EnvHandle : public Handle {
   explicit EnvHandle(std::unique_ptr<IEnvironment> environment);
 
   IEnvironment& Environment() { return *m_environment; }
+  ILogger* Log() override { return m_environment->GetLog(); }
   // Guarded by the environment's lock.
   std::set<ConnHandle*> connections;
 
@@ -88,6 +93,7 @@ class ConnHandle : public Handle, private ITransactionStateListener {
 
   EnvHandle& Env() { return m_env; }
   IConnection& Connection() { return *m_connection; }
+  ILogger* Log() override { return m_connection->GetLog(); }
 
   ConnState state = ConnState::Allocated;
   // Guarded by the connection's lock.
@@ -128,6 +134,7 @@ class StmtHandle : public Handle {
 
   ConnHandle& Conn() { return m_conn; }
   IStatement& Statement() { return *m_statement; }
+  ILogger* Log() override { return m_statement->GetLog(); }
   // Created on first need: prepare, execution and catalog functions.
   IDataEngine& DataEngine();
   // The implicit descriptor that SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC,

@@ -33,6 +33,7 @@ void DescribeNames(DescRecord& record, const DSIColumnMetadata& column) {
   record.schemaName = column.m_schemaName.GetAsUTF8();
   record.catalogName = column.m_catalogName.GetAsUTF8();
   record.unnamed = column.m_unnamed ? SQL_UNNAMED : SQL_NAMED;
+  if (!column.m_typeName.IsEmpty()) record.typeName = record.localTypeName = column.m_typeName.GetAsUTF8();
   // the DSI values are the ODBC ones
   record.nullable = static_cast<SQLSMALLINT>(column.m_nullable);
   record.searchable = static_cast<SQLSMALLINT>(column.m_searchable);

@@ -311,10 +311,10 @@ void KConnection::ApplyAutocommit(const Kit::DSIConnSettingRequestMap& settings)
 
 void KConnection::SetConnectionEstablishedValues(const std::string& host, const std::string& user)
 {
-    if (m_settings.m_threePartNaming) {
-        SetProperty(Kit::DSI_CONN_CURRENT_CATALOG,
-                    Kit::AttributeData::MakeNewWStringAttributeData(Kit::WString(m_settings.m_database)));
-    } else {
+    // The database is named whether or not it also serves as the catalog (SQL_DATABASE_NAME).
+    SetProperty(Kit::DSI_CONN_CURRENT_CATALOG,
+                Kit::AttributeData::MakeNewWStringAttributeData(Kit::WString(m_settings.m_database)));
+    if (!m_settings.m_threePartNaming) {
         Kit::DSIPropertyUtilities::SetCatalogSupport(this, false);
     }
     SetProperty(Kit::DSI_SERVER_NAME, Kit::AttributeData::MakeNewWStringAttributeData(Kit::WString(host)));

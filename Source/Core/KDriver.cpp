@@ -75,7 +75,8 @@ void KDriver::SetDriverPropertyValues()
     SetProperty(Kit::DSI_DRIVER_STANDARD_CLI_CONFORMANCE, AttributeData::MakeNewUInt32AttributeData(SQL_SCC_ISO92_CLI));
     SetProperty(Kit::DSI_DRIVER_KEEP_EXACT_NUMERIC_SCALE_ZEROS, AttributeData::MakeNewUInt32AttributeData(0));
     SetProperty(Kit::DSI_DRIVER_NATIVE_SQL_BEFORE_PREPARE, AttributeData::MakeNewInt32AttributeData(1));
-    SetProperty(Kit::DSI_DRIVER_ODBC_INTERFACE_CONFORMANCE, AttributeData::MakeNewUInt32AttributeData(SQL_OIC_LEVEL1));
+    // Core: Level 1 would promise asynchronous execution and scrollable cursors, which the driver lacks.
+    SetProperty(Kit::DSI_DRIVER_ODBC_INTERFACE_CONFORMANCE, AttributeData::MakeNewUInt32AttributeData(SQL_OIC_CORE));
     SetProperty(Kit::DSI_DRIVER_DRIVER_VER, AttributeData::MakeNewWStringAttributeData(DriverVersion()));
     SetProperty(Kit::DSI_DRIVER_XOPEN_CLI_YEAR, AttributeData::MakeNewWStringAttributeData(Kit::WString("1995")));
     SetProperty(Kit::DSI_DRIVER_RETRIEVE_ALL_COLUMNS, AttributeData::MakeNewInt16AttributeData(1));

@@ -150,8 +150,9 @@ void ForeignKeys(const QueryOptions& o, std::string& q, ColumnMap& map)
          " as foreign_key_catalog_name, foreign_keys.table_schema as foreign_key_schema_name, "
          "foreign_keys.table_name as foreign_key_table_name, foreign_keys.column_name as foreign_key_column_name, "
          "primary_keys.ordinal_position as key_seq, 3 as foreign_key_update_rule, 3 as foreign_key_delete_rule, "
-         "foreign_keys.constraint_name as foreign_key_name, primary_keys.constraint_name as primary_key_name, -1 as "
-         "deferrability from k_catalog.primary_keys join k_catalog.foreign_keys on primary_keys.table_name = "
+         "foreign_keys.constraint_name as foreign_key_name, primary_keys.constraint_name as primary_key_name, " +
+         std::to_string(SQL_NOT_DEFERRABLE) +
+         " as deferrability from k_catalog.primary_keys join k_catalog.foreign_keys on primary_keys.table_name = "
          "foreign_keys.reference_table_name and primary_keys.table_schema = foreign_keys.reference_table_schema and "
          "primary_keys.column_name = foreign_keys.reference_column_name  order by primary_key_catalog_name, "
          "primary_key_schema_name, primary_key_table_name, key_seq ";
@@ -233,8 +234,12 @@ void TypeInfo(const QueryOptions& o, std::string& q, ColumnMap& map)
     }
     q += "CASE WHEN (odbc_type = 10) THEN (odbc_subtype-100) ";
     if (!o.odbc2) q += "WHEN (odbc_type = 9) THEN (odbc_subtype-90) ";
-    q += "ELSE 0 END as sql_datetime_sub, 10 as num_prec_radix, NULL as interval_precision from k_catalog.types "
-         "order by odbc_type, type_name ";
+    // Sizes of approximate types are decimal digits too, so every numeric type has radix 10.
+    q += "ELSE 0 END as sql_datetime_sub, CASE WHEN odbc_type in (-6, -5, 2, 3, 4, 5, 6, 7, 8) THEN 10 END as "
+         "num_prec_radix, NULL as interval_precision from k_catalog.types ";
+    // ODBC's order: by the type reported, then the closest mapping first (the server numbers a
+    // plain type before its variants, such as timestamp before timestamptz).
+    q += "order by data_type, type_id ";
     Map(map, {{16, 0}, {15, 1}, {17, 2}, {53, 3}, {54, 4}, {55, 5}, {21, 6}, {56, 7}, {57, 8}, {58, 9}, {59, 10},
               {60, 11}, {61, 12}, {62, 13}, {63, 14}, {23, 15}, {24, 16}, {20, 17}, {64, 18}});
 }
@@ -248,6 +253,16 @@ void CatalogsAndSchemas(const QueryOptions& o, std::string& q, ColumnMap& map)
 }
 
 using InnerQuery = void (*)(const QueryOptions&, std::string&, ColumnMap&);
+
+// Statistics, and row-version columns, which the server's tables do not have: the empty query,
+// whose answer has no rows.
+bool HasNoRows(Kit::DSIMetadataTableID tableId, const Kit::DSIMetadataRestrictions& restrictions)
+{
+    if (tableId == Kit::DSI_STATISTICS_METADATA) return true;
+    const auto identifierType = restrictions.find(Kit::DSI_IDENTIFIER_TYPE);
+    return tableId == Kit::DSI_SPECIAL_COLUMNS_METADATA && identifierType != restrictions.end() &&
+           identifierType->second == Kit::WString(std::to_string(SQL_ROWVER));
+}
 
 // By table id; statistics (10) has no query.
 const InnerQuery INNER_QUERIES[] = {Tables,         CatalogsOnly,     SchemasOnly, TableTypesOnly, TablePrivileges,
@@ -265,7 +280,7 @@ KMetadataSource::KMetadataSource(Kit::DSIMetadataTableID tableId, Kit::IStatemen
     std::string query;
     query.reserve(512);
     BuildQueryMap(tableId, restrictions, escapeChar, filterAsIdentifier, query);
-    Execute(query, tableId);
+    Execute(query);
 }
 
 bool KMetadataSource::IsOdbc2Application() const
@@ -296,24 +311,24 @@ void KMetadataSource::BuildQueryMap(Kit::DSIMetadataTableID tableId, const Kit::
         throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, Kit::WString("KUnknownMetadataTable"),
                                   {Kit::WString("table " + std::to_string(tableId))});
     }
-    // Statistics: the empty query, whose answer has no rows.
-    if (tableId == Kit::DSI_STATISTICS_METADATA) return;
+    if (HasNoRows(tableId, restrictions)) return;
     query += "select * from (";
     INNER_QUERIES[tableId](options, query, m_columnMap);
     query += ") as kmd ";
     if (tableId != Kit::DSI_SCHEMA_ONLY_METADATA) {
-        AddWhereClause(restrictions, escapeChar, filterAsIdentifier, m_settings->m_threePartNaming, m_log, query);
+        AddWhereClause(tableId, restrictions, escapeChar, filterAsIdentifier, m_settings->m_threePartNaming, m_log,
+                       query);
     }
     if (level >= Kit::LOG_INFO) m_log->LogInfo(COMPONENT, CLASS, "Execute", "out_metadataQuery: %s", query.c_str());
 }
 
-void KMetadataSource::Execute(const std::string& query, Kit::DSIMetadataTableID tableId)
+void KMetadataSource::Execute(const std::string& query)
 {
     m_result = m_settings->m_pgConnection.Execute(query);
     m_result.SetStatement(m_statement);
     const ExecStatusType status = m_result.GetResultStatus();
     const int level = m_log->GetLogLevel();
-    if ((status == PGRES_EMPTY_QUERY && tableId == Kit::DSI_STATISTICS_METADATA) || status == PGRES_COMMAND_OK) {
+    if ((status == PGRES_EMPTY_QUERY && query.empty()) || status == PGRES_COMMAND_OK) {
         if (level >= Kit::LOG_INFO)
             m_log->LogInfo(COMPONENT, CLASS, "Execute", "Command ok, status: %s ", m_result.GetCommandStatus());
         return;
@@ -351,6 +366,8 @@ bool KMetadataSource::GetMetadata(Kit::DSIOutputMetadataColumnTag tag, Kit::SqlD
     }
     const auto column = m_columnMap.find(tag);
     if (column != m_columnMap.end() && !m_result.IsCellNull(m_rowItr, column->second)) {
+        // The kit reuses one value per column: a NULL of an earlier row must not stick.
+        data->SetNull(false);
         return KTypeUtilities::Convert(m_result.GetCellValue(m_rowItr, column->second),
                                        static_cast<uint64_t>(m_result.GetCellLength(m_rowItr, column->second)), data,
                                        0, offset, maxSize, m_settings->m_noOutputStringConversion);

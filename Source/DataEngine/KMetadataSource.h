@@ -32,25 +32,33 @@ public:
                      std::int64_t maxSize) override;
     bool Move(Kit::DSIDirection direction, std::int64_t offset) override;
 
-    // The WHERE clause over the derived table "kmd" that wraps every catalog query. Every
-    // restriction value is written as an SQL string literal, so no value can change the query
-    // beyond what it compares. Catalog restrictions count only with three-part naming.
-    static void AddWhereClause(const Kit::DSIMetadataRestrictions& restrictions, const Kit::WString& escapeChar,
-                               bool filterAsIdentifier, bool threePartNaming, Kit::ILogger* log,
-                               std::string& query);
+    // How a name argument compares: a pattern value argument with its wildcards, an ordinary
+    // argument as written, or, with SQL_ATTR_METADATA_ID, an identifier (unquoted, or
+    // upper-cased when not quoted) as written. All compare without case, as the server's
+    // identifiers do.
+    enum class FilterKind { Pattern, Ordinary, Identifier };
+
+    // The WHERE clause over the derived table "kmd" that wraps the catalog query of the table
+    // id. Every restriction value is written as an SQL string literal, so no value can change
+    // the query beyond what it compares. Catalog restrictions count only with three-part
+    // naming; an empty table-type list restricts nothing.
+    static void AddWhereClause(Kit::DSIMetadataTableID tableId, const Kit::DSIMetadataRestrictions& restrictions,
+                               const Kit::WString& escapeChar, bool filterAsIdentifier, bool threePartNaming,
+                               Kit::ILogger* log, std::string& query);
     // The query column a tag restricts; false when it restricts none.
     static bool GetRestrictionColumnName(Kit::DSIOutputMetadataColumnTag tag, std::string& name);
-    // Name columns, matched case-insensitively as patterns with "ilike".
+    // Name columns, matched case-insensitively with "ilike".
     static bool IsStringColumn(const std::string& column);
     // The right-hand side of one filter: a list of literals for "table_type", else one
     // escape-string literal.
-    static void GetFilterOperand(const std::string& column, const Kit::WString& value, bool filterAsIdentifier,
+    static void GetFilterOperand(const std::string& column, const Kit::WString& value, FilterKind kind,
                                  const Kit::WString& escapeChar, Kit::ILogger* log, std::string& operand);
 
 private:
     void BuildQueryMap(Kit::DSIMetadataTableID tableId, const Kit::DSIMetadataRestrictions& restrictions,
                        const Kit::WString& escapeChar, bool filterAsIdentifier, std::string& query);
-    void Execute(const std::string& query, Kit::DSIMetadataTableID tableId);
+    // An empty query (a table without rows) answers with no rows.
+    void Execute(const std::string& query);
     bool IsOdbc2Application() const;
 
     // Position, in the query's select list, of the column that serves each tag.

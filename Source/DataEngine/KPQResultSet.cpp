@@ -61,6 +61,7 @@ void KPQResultSet::SetupColumns(const KPGDescribeResult& description)
 
         const uint64_t oid = description.GetFieldType(i);
         m_columnTypeOids[static_cast<size_t>(i)] = oid;
+        metadata->m_typeName = Kit::WString(KTypeUtilities::GetTypeName(oid, m_settings->m_columnsAsChar));
         const int32_t typeModifier = description.GetFieldTypeModifier(i);
         const bool jetNumeric = m_settings->m_isJetClient && oid == JET_NUMERIC_OID;
         int16_t sqlType = jetNumeric ? SQL_NUMERIC : KTypeUtilities::GetSqlTypeID(oid, m_settings->m_columnsAsChar);

@@ -17,6 +17,10 @@ public:
     // The SQL type of a server type OID; SQL_INTERVAL (10) for the interval types, to be made
     // concrete with GetConcreteIntervalSqlType.
     static int16_t GetSqlTypeID(uint64_t oid, bool columnsAsChar);
+    // The server's name of a type OID, as its catalog gives it (with ColumnsAsChar off, CHAR
+    // and VARCHAR upper-cased as the catalog functions report them); empty for an OID the server
+    // does not name.
+    static const char* GetTypeName(uint64_t oid, bool columnsAsChar);
     // The interval type that the field bits of an interval type modifier name.
     static int16_t GetConcreteIntervalSqlType(int32_t typeModifier);
     // Length, interval precision, precision and scale of a column from its type modifier, by the

@@ -225,6 +225,8 @@ TEST_F(ConnectionServerTest, ConnectSendsTheSessionStatementsInOrderAndRecordsTh
     EXPECT_EQ(TextProperty(Kit::DSI_USER_NAME), "md5_user");
     EXPECT_EQ(TextProperty(Kit::DSI_DBMS_VER), "12.00.0000");
     EXPECT_EQ(TextProperty(Kit::DSI_CATALOG_NAME_SUPPORT), "N");
+    // without catalogs the database still has its name (SQL_DATABASE_NAME)
+    EXPECT_EQ(TextProperty(Kit::DSI_CONN_CURRENT_CATALOG), "kestova");
     EXPECT_EQ(Property(Kit::DSI_CONN_AUTOCOMMIT), 0u);
     EXPECT_EQ(Property(Kit::DSI_CONN_ACCESS_MODE), 1u);
     EXPECT_EQ(Property(Kit::DSI_CONN_CONNECTION_DEAD), 0u);

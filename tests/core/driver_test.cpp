@@ -66,7 +66,7 @@ TEST_F(DriverTest, FixesTheDriverProperties)
     EXPECT_EQ(driver.GetProperty(Kit::DSI_DRIVER_KEEP_EXACT_NUMERIC_SCALE_ZEROS)->GetUInt32Value(), 0u);
     EXPECT_EQ(driver.GetProperty(Kit::DSI_DRIVER_NATIVE_SQL_BEFORE_PREPARE)->GetInt32Value(), 1);
     EXPECT_EQ(driver.GetProperty(Kit::DSI_DRIVER_ODBC_INTERFACE_CONFORMANCE)->GetUInt32Value(),
-              static_cast<uint32_t>(SQL_OIC_LEVEL1));
+              static_cast<uint32_t>(SQL_OIC_CORE));
     EXPECT_EQ(driver.GetProperty(Kit::DSI_DRIVER_RETRIEVE_ALL_COLUMNS)->GetInt16Value(), 1);
     EXPECT_EQ(driver.GetProperty(Kit::DSI_DRIVER_FILTER_CATALOG_ROWS)->GetUInt32Value(), 0u);
     EXPECT_EQ(driver.GetProperty(Kit::DSI_DRIVER_SQL_CHAR_ENCODING)->GetInt16Value(), Kit::ENC_UTF8);

@@ -29,11 +29,11 @@ public:
 };
 
 std::string Where(const DSIMetadataRestrictions& restrictions, bool identifiers = false, bool threePart = false,
-                  const char* escape = "\\")
+                  const char* escape = "\\", DSIMetadataTableID tableId = DSI_COLUMNS_METADATA)
 {
     QuietLog log;
     std::string query;
-    KMetadataSource::AddWhereClause(restrictions, WString(escape), identifiers, threePart, &log, query);
+    KMetadataSource::AddWhereClause(tableId, restrictions, WString(escape), identifiers, threePart, &log, query);
     return query;
 }
 
@@ -47,7 +47,6 @@ TEST(MetadataFilters, NamesArePatternsMatchedWithoutCaseInTagOrder)
          R"(where schema_name ilike E'public' escape E'\\' and table_name ilike E'emp%' escape E'\\')"},
         {{{DSI_COLUMN_NAME, WString("c")}, {DSI_TABLE_NAME, WString("t")}, {DSI_SCHEMA_NAME, WString("s")}},
          R"(where schema_name ilike E's' escape E'\\' and table_name ilike E't' escape E'\\' and column_name ilike E'c' escape E'\\')"},
-        {{{DSI_PROCEDURE_NAME, WString("p_1")}}, R"(where procedure_name ilike E'p_1' escape E'\\')"},
         {{{DSI_PK_SCHEMA_NAME, WString("a")}, {DSI_FK_TABLE_NAME, WString("b")}},
          R"(where primary_key_schema_name ilike E'a' escape E'\\' and foreign_key_table_name ilike E'b' escape E'\\')"},
         // a backslash escapes the underscore: the server must see exactly one
@@ -64,16 +63,59 @@ TEST(MetadataFilters, NamesArePatternsMatchedWithoutCaseInTagOrder)
     }
 }
 
+// ODBC's pattern value arguments keep their wildcards; its ordinary arguments (the catalog of
+// most functions, every name of SQLPrimaryKeys, SQLForeignKeys, SQLSpecialColumns and
+// SQLStatistics, and all but the column of SQLColumnPrivileges) match only the name as written.
+TEST(MetadataFilters, OnlyPatternArgumentsKeepTheirWildcards)
+{
+    const struct {
+        DSIMetadataTableID table;
+        DSIOutputMetadataColumnTag tag;
+        std::string operand;
+    } cases[] = {
+        {DSI_TABLES_METADATA, DSI_CATALOG_NAME, "E'a_%'"},
+        {DSI_TABLES_METADATA, DSI_TABLE_NAME, "E'a_%'"},
+        {DSI_COLUMNS_METADATA, DSI_CATALOG_NAME, R"(E'a\\_\\%')"},
+        {DSI_COLUMNS_METADATA, DSI_SCHEMA_NAME, "E'a_%'"},
+        {DSI_COLUMNS_METADATA, DSI_COLUMN_NAME, "E'a_%'"},
+        {DSI_TABLE_PRIVILEGES_METADATA, DSI_CATALOG_NAME, R"(E'a\\_\\%')"},
+        {DSI_TABLE_PRIVILEGES_METADATA, DSI_TABLE_NAME, "E'a_%'"},
+        {DSI_COLUMN_PRIVILEGES_METADATA, DSI_TABLE_NAME, R"(E'a\\_\\%')"},
+        {DSI_COLUMN_PRIVILEGES_METADATA, DSI_COLUMN_NAME, "E'a_%'"},
+        {DSI_PROCEDURES_METADATA, DSI_PROCEDURE_NAME, "E'a_%'"},
+        {DSI_PROCEDURE_COLUMNS_METADATA, DSI_COLUMN_NAME, "E'a_%'"},
+        {DSI_PRIMARY_KEYS_METADATA, DSI_PK_SCHEMA_NAME, R"(E'a\\_\\%')"},
+        {DSI_PRIMARY_KEYS_METADATA, DSI_PK_TABLE_NAME, R"(E'a\\_\\%')"},
+        {DSI_FOREIGN_KEYS_METADATA, DSI_FK_TABLE_NAME, R"(E'a\\_\\%')"},
+        {DSI_SPECIAL_COLUMNS_METADATA, DSI_TABLE_NAME, R"(E'a\\_\\%')"},
+    };
+    for (const auto& c : cases) {
+        std::string column;
+        ASSERT_TRUE(KMetadataSource::GetRestrictionColumnName(c.tag, column));
+        EXPECT_EQ(Where({{c.tag, WString("a_%")}}, false, true, "\\", c.table),
+                  "where " + column + " ilike " + c.operand + R"( escape E'\\')")
+            << "table " << c.table << ", tag " << c.tag;
+    }
+}
+
+// With SQL_ATTR_METADATA_ID every name is an identifier: quoted, it is taken as written;
+// unquoted, it loses its trailing blanks and is upper-cased. Either way no character is a
+// wildcard.
 TEST(MetadataFilters, IdentifiersMatchTheirWildcardsAndEscapeLiterally)
 {
     const struct {
         const char* value;
         std::string operand;
     } cases[] = {
-        {"emp%", R"(E'emp\\%')"},
-        {"emp_x", R"(E'emp\\_x')"},
-        {R"(a\b)", R"(E'a\\\\b')"},
-        {"it's", R"(E'it''s')"},
+        {"emp%", R"(E'EMP\\%')"},
+        {"emp_x", R"(E'EMP\\_X')"},
+        {R"(a\b)", R"(E'A\\\\B')"},
+        {"it's", R"(E'IT''S')"},
+        {" emp  ", R"(E' EMP')"},
+        {R"("Emp_x")", R"(E'Emp\\_x')"},
+        {R"(  "Mixed Case" )", R"(E'Mixed Case')"},
+        {R"("a""b")", R"(E'a"b')"},
+        {R"(")", R"(E'"')"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Where({{DSI_TABLE_NAME, WString(c.value)}}, true),
@@ -82,17 +124,18 @@ TEST(MetadataFilters, IdentifiersMatchTheirWildcardsAndEscapeLiterally)
     }
     QuietLog log;
     std::string operand;
-    KMetadataSource::GetFilterOperand("table_name", WString("t"), true, WString("\\"), &log, operand);
+    KMetadataSource::GetFilterOperand("table_name", WString("t"), KMetadataSource::FilterKind::Identifier,
+                                      WString("\\"), &log, operand);
     EXPECT_EQ(log.lines, 1);
 }
 
 TEST(MetadataFilters, AnotherEscapeCharacterIsNamedInItsClause)
 {
     EXPECT_EQ(Where({{DSI_TABLE_NAME, WString("a!_b")}}, false, false, "!"), R"(where table_name ilike E'a!_b' escape E'!')");
-    EXPECT_EQ(Where({{DSI_TABLE_NAME, WString("a_b!")}}, true, false, "!"), R"(where table_name ilike E'a!_b!!' escape E'!')");
+    EXPECT_EQ(Where({{DSI_TABLE_NAME, WString("a_b!")}}, true, false, "!"), R"(where table_name ilike E'A!_B!!' escape E'!')");
     EXPECT_EQ(Where({{DSI_TABLE_NAME, WString("a")}}, false, false, "'"), R"(where table_name ilike E'a' escape E'''')");
     // no escape character given: the backslash
-    EXPECT_EQ(Where({{DSI_TABLE_NAME, WString("a%")}}, true, false, ""), R"(where table_name ilike E'a\\%' escape E'\\')");
+    EXPECT_EQ(Where({{DSI_TABLE_NAME, WString("a%")}}, true, false, ""), R"(where table_name ilike E'A\\%' escape E'\\')");
 }
 
 TEST(MetadataFilters, TableTypesAreAListOfLiterals)
@@ -106,7 +149,9 @@ TEST(MetadataFilters, TableTypesAreAListOfLiterals)
         {"'TABLE','VIEW'", "where table_type in ('TABLE','VIEW')"},
         {"TABLE,VIEW,", "where table_type in ('TABLE','VIEW')"},
         {" TABLE ,VIEW", "where table_type in (' TABLE ','VIEW')"},
-        {"", "where table_type in ()"},
+        // no type named: every type
+        {"", ""},
+        {",", ""},
         {"SYSTEM TABLE", "where table_type in ('SYSTEM TABLE')"},
         {"A'B", "where table_type in ('A''B')"},
         {R"(A\)", R"(where table_type in (E'A\\'))"},
@@ -175,9 +220,11 @@ TEST_F(MetadataFilterLiterals, NoValueLeavesItsLiteral)
         for (const std::string& value : values) {
             SCOPED_TRACE(std::string(setting) + ": " + value);
             std::string operand;
-            KMetadataSource::GetFilterOperand("table_name", WString(value), false, WString("\\"), &log, operand);
+            KMetadataSource::GetFilterOperand("table_name", WString(value), KMetadataSource::FilterKind::Pattern,
+                                              WString("\\"), &log, operand);
             EXPECT_EQ(Select(operand), std::vector<std::string>{value});
-            KMetadataSource::GetFilterOperand("table_type", WString(value), false, WString("\\"), &log, operand);
+            KMetadataSource::GetFilterOperand("table_type", WString(value), KMetadataSource::FilterKind::Pattern,
+                                              WString("\\"), &log, operand);
             // the list's one element, as a row
             EXPECT_EQ(Select("unnest(array[" + operand.substr(1, operand.size() - 2) + "])"),
                       std::vector<std::string>{value});
@@ -190,8 +237,8 @@ TEST_F(MetadataFilterLiterals, IdentifiersMatchOnlyThemselves)
     QuietLog log;
     for (const std::string identifier : {"a_b", "a%b", R"(a\b)", "a'b"}) {
         std::string where;
-        KMetadataSource::AddWhereClause({{DSI_TABLE_NAME, WString(identifier)}}, WString("\\"), true, false, &log,
-                                        where);
+        KMetadataSource::AddWhereClause(DSI_TABLES_METADATA, {{DSI_TABLE_NAME, WString(identifier)}}, WString("\\"),
+                                        true, false, &log, where);
         std::vector<std::string> expected = {identifier};
         if (identifier == "a_b") expected = {"A_B", "a_b"};  // ilike: without case
         EXPECT_EQ(Select("table_name from (values ('a_b'), ('axb'), ('a%b'), ('a\\b'), ('ab'), ('a''b'), ('A_B')) "

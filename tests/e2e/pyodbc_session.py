@@ -9,7 +9,7 @@ import pyodbc
 SQL_XOPEN_CLI_YEAR = 10000
 SQL_ASYNC_MODE = 10021
 SQL_ODBC_INTERFACE_CONFORMANCE = 152
-SQL_OIC_LEVEL1 = 2
+SQL_OIC_CORE = 1
 
 
 def expect(actual, wanted, what):
@@ -37,7 +37,7 @@ if os.environ["E2E_HAVE_SERVER"] == "1":
             expect(cnxn.getinfo(pyodbc.SQL_DRIVER_VER), "09.00.0001", f"{target}: SQL_DRIVER_VER")
             expect(cnxn.getinfo(SQL_XOPEN_CLI_YEAR), "1995", f"{target}: SQL_XOPEN_CLI_YEAR")
             expect(cnxn.getinfo(SQL_ASYNC_MODE), 0, f"{target}: SQL_ASYNC_MODE")
-            expect(cnxn.getinfo(SQL_ODBC_INTERFACE_CONFORMANCE), SQL_OIC_LEVEL1,
+            expect(cnxn.getinfo(SQL_ODBC_INTERFACE_CONFORMANCE), SQL_OIC_CORE,
                    f"{target}: SQL_ODBC_INTERFACE_CONFORMANCE")
     with pyodbc.connect("DSN=KestovaDSN", timeout=20, autocommit=True) as cnxn:
         expect(cnxn.getinfo(pyodbc.SQL_DBMS_NAME), "Kestova Database", "SQL_DBMS_NAME")

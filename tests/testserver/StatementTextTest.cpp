@@ -34,9 +34,14 @@ TEST(BackendStatements, RewritesTheDialectsFormsPostgresCannotParse) {
         {"SELECT USER(), user, t.user()", {"SELECT \"user\"(), user, t.user()"}},
         {"SELECT timestampadd(SQL_TSI_DAY, 1, d); SELECT sql_tsi_year",
          {"SELECT timestampadd('SQL_TSI_DAY', 1, d)", "SELECT 'SQL_TSI_YEAR'"}},
+        {"CREATE TABLE t (a long varchar(1000), b LONG  VARBINARY (8), c varbinary(20), d binary(4), e binary)",
+         {"CREATE TABLE t (a text, b long_varbinary, c bytea, d binary, e binary)"}},
+        {"SELECT CAST(x AS long varchar), y::varbinary FROM t", {"SELECT CAST(x AS text), y::bytea FROM t"}},
         // Quoted text, comments and longer words stay as they are.
         {"SELECT 'user()', \"current_date\"(), my_user(), x_SQL_TSI_DAY -- user()",
          {"SELECT 'user()', \"current_date\"(), my_user(), x_SQL_TSI_DAY -- user()"}},
+        {"SELECT 'long varchar', \"varbinary\", long_varchar, long, varchar_x -- varbinary",
+         {"SELECT 'long varchar', \"varbinary\", long_varchar, long, varchar_x -- varbinary"}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.statements, backendStatements(c.text)) << c.text;
 }

@@ -30,9 +30,8 @@ TEST_F(TypeTexts, EveryMappedTypeComesBackInTheClientsTextForm) {
         {"timestamp '2015-06-01 12:30:45.5'", 12, -1, "2015-06-01 12:30:45.5"},
         {"timestamp(3) '2015-06-01 12:30:45.1234'", 12, 3, "2015-06-01 12:30:45.123"},
         {"timestamptz '2015-06-01 12:30:45.5+00'", 13, -1, "2015-06-01 12:30:45.5+00"},
-        {"interval '3 days 04:05:06.5'", 14, -1, "3 4:05:06.5"},
-        {"interval '-3 days -04:05:06'", 14, -1, "-3 4:05:06"},
-        {"interval '12:30' hour to minute", 14, 0x0C000000 | 6, "12:30:00"},
+        {"interval '3 days 04:05:06.5'", 14, -1, "3 04:05:06.5"},
+        {"interval '12:30' hour to minute", 14, 0x0C000000 | 6, "12:30"},
         {"interval '1 year 2 months' year to month", 114, 0x60000 | 6, "1-2"},
         {"12.34::numeric(10,2)", 16, ((10 << 16) | 2) + 4, "12.34"},
         {"'\\x615c6201'::bytea", 17, -1, "a\\\\b\\001"},
@@ -52,6 +51,40 @@ TEST_F(TypeTexts, EveryMappedTypeComesBackInTheClientsTextForm) {
     }
 }
 
+// Intervals go out in the server's forms: the fields of the column's range only, the leading one
+// unbounded, whatever PostgreSQL stored or how it writes the value.
+TEST_F(TypeTexts, IntervalsComeBackInTheFieldsOfTheirRange) {
+    const struct {
+        std::string expression;
+        std::string text;
+    } cases[] = {
+        {"interval '-3 days -04:05:06'", "-3 04:05:06"},
+        {"interval '0'", "0 00:00:00"},
+        {"interval '1 day -2 hours'", "0 22:00:00"},
+        {"interval '1 year 2 months'", "420 00:00:00"},
+        {"interval '-1 year -2 months' year to month", "-1-2"},
+        {"interval '5 years' year", "5"},
+        {"interval '14 months' month", "14"},
+        {"interval '9 days' day", "9"},
+        {"interval '36 hours' hour", "36"},
+        {"interval '1 day 12 hours' day to hour", "1 12"},
+        {"interval '3 days 12:30' day to minute", "3 12:30"},
+        {"interval '-1:02:03.25' hour to second", "-1:02:03.25"},
+        {"interval '5 minutes' minute", "5"},
+        {"interval '-5:07.25' minute to second", "-5:07.25"},
+        {"interval '7.25 seconds' second", "7.25"},
+        {"interval '1 day 00:00:00.000001' day to second(6)", "1 00:00:00.000001"},
+    };
+    RawClient client;
+    connectTrusted(client);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        auto messages = query(client, "SELECT " + c.expression);
+        ASSERT_EQ("TDCZ", typesOf(messages));
+        EXPECT_EQ(c.text, parseDataRow(messages[1].body)[0]);
+    }
+}
+
 TEST_F(TypeTexts, ParameterTextsFromTheClientAreAccepted) {
     // The client sends binary values in the escaped form and booleans as 1/0.
     struct Case {
@@ -61,7 +94,7 @@ TEST_F(TypeTexts, ParameterTextsFromTheClientAreAccepted) {
     } cases[] = {
         {"bytea", "a\\\\b\\001", "a\\\\b\\001"},
         {"bool", "1", "t"},
-        {"interval day to second", "3 04:05:06.500000", "3 4:05:06.5"},
+        {"interval day to second", "3 04:05:06.500000", "3 04:05:06.5"},
         {"date", "2016-02-29", "2016-02-29"},
         {"numeric(10,2)", "12.5", "12.50"},
     };

@@ -38,6 +38,16 @@ LANGUAGE sql STABLE AS $$
   END
 $$;
 
+-- The Kestova type of a column's PostgreSQL type with its modifier: an interval of year and month
+-- fields only is the year-to-month interval.
+CREATE OR REPLACE FUNCTION k_internal.column_type_id(pg_type oid, typmod integer) RETURNS integer
+LANGUAGE sql STABLE AS $$
+  SELECT CASE
+    WHEN pg_type = 'interval'::regtype AND typmod >= 0 AND ((typmod >> 16) & 32767) & ~6 = 0 THEN 114
+    ELSE k_internal.type_id(pg_type)
+  END
+$$;
+
 -- The server's types with their ODBC codes: date-times are type 9 and intervals type 10, with
 -- the concise code as subtype.
 CREATE OR REPLACE VIEW k_catalog.types AS
@@ -136,7 +146,7 @@ SELECT n.nspname::varchar AS schema_name, c.relname::varchar AS table_name, a.at
        k_internal.column_size(t.type_id, a.atttypmod) AS column_size,
        k_internal.buffer_length(t.type_id, k_internal.column_size(t.type_id, a.atttypmod)) AS buffer_length,
        k_internal.decimal_digits(t.type_id, a.atttypmod) AS decimal_digits,
-       CASE WHEN t.type_id IN (6, 16) THEN 10 WHEN t.type_id = 7 THEN 2 END AS num_prec_radix,
+       CASE WHEN t.type_id IN (6, 7, 16) THEN 10 END AS num_prec_radix,
        CASE WHEN a.attnotnull THEN 0 ELSE 1 END AS nullable,
        col_description(c.oid, a.attnum)::varchar AS remarks,
        pg_get_expr(d.adbin, d.adrelid)::varchar AS column_default,
@@ -150,7 +160,7 @@ SELECT n.nspname::varchar AS schema_name, c.relname::varchar AS table_name, a.at
 FROM pg_attribute a
 JOIN pg_class c ON c.oid = a.attrelid
 JOIN pg_namespace n ON n.oid = c.relnamespace
-JOIN k_catalog.types t ON t.type_id = k_internal.type_id(a.atttypid)
+JOIN k_catalog.types t ON t.type_id = k_internal.column_type_id(a.atttypid, a.atttypmod)
 LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
 WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'p', 'v', 'm')
   AND n.nspname NOT LIKE 'pg\_%' AND n.nspname <> 'information_schema';
@@ -198,7 +208,7 @@ SELECT n.nspname::varchar AS proc_schema, p.proname::varchar AS proc_name,
        t.type_name, t.column_size,
        k_internal.buffer_length(t.type_id, t.column_size) AS buffer_length,
        k_internal.decimal_digits(t.type_id, -1) AS decimal_digits,
-       CASE WHEN t.type_id IN (6, 16) THEN 10 WHEN t.type_id = 7 THEN 2 END AS num_prec_radix,
+       CASE WHEN t.type_id IN (6, 7, 16) THEN 10 END AS num_prec_radix,
        1 AS nullable, NULL::varchar AS remarks, NULL::varchar AS column_def,
        t.odbc_type AS sql_data_type,
        CASE WHEN t.odbc_type = 9 THEN t.odbc_subtype - 90 WHEN t.odbc_type = 10 THEN t.odbc_subtype - 100 END

@@ -1,5 +1,6 @@
 #include "ProtocolLayout.h"
 
+#include "IntervalText.h"
 #include "TypeMapping.h"
 #include "WireMessage.h"
 
@@ -126,6 +127,11 @@ std::string ProtocolLayout::dataRow(const PGresult* result, int row) {
     for (int i = 0; i < count; ++i) {
         if (PQgetisnull(result, row, i)) {
             message.int32(-1);
+            continue;
+        }
+        if (PQftype(result, i) == pg_oid::Interval) {
+            std::string text = kestovaIntervalText(PQgetvalue(result, row, i), PQfmod(result, i));
+            message.int32(static_cast<int32_t>(text.size())).bytes(text.data(), text.size());
             continue;
         }
         int length = PQgetlength(result, row, i);

@@ -1,6 +1,7 @@
 #include "StatementText.h"
 
 #include <cctype>
+#include <cstring>
 #include <functional>
 
 namespace testserver {
@@ -105,29 +106,67 @@ std::vector<Word> wordsOf(const std::string& s) {
     return words;
 }
 
-// The end of "( )" (blanks allowed) in ordinary SQL from pos, or npos.
-size_t emptyParenthesesEnd(const std::string& s, const std::vector<bool>& code, size_t pos) {
-    auto skipBlanks = [&](size_t i) {
-        while (i < s.size() && code[i] && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-        return i;
-    };
-    pos = skipBlanks(pos);
+size_t skipBlanks(const std::string& s, const std::vector<bool>& code, size_t i) {
+    while (i < s.size() && code[i] && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
+
+// The end of parentheses in ordinary SQL from pos (blanks before them allowed) that hold only
+// blanks and characters of inside, or npos.
+size_t parenthesesEnd(const std::string& s, const std::vector<bool>& code, size_t pos, const char* inside) {
+    pos = skipBlanks(s, code, pos);
     if (pos >= s.size() || !code[pos] || s[pos] != '(') return std::string::npos;
-    pos = skipBlanks(pos + 1);
-    if (pos >= s.size() || !code[pos] || s[pos] != ')') return std::string::npos;
-    return pos + 1;
+    for (++pos; pos < s.size() && code[pos] && s[pos] != ')'; ++pos) {
+        if (!std::isspace(static_cast<unsigned char>(s[pos])) && std::strchr(inside, s[pos]) == nullptr)
+            return std::string::npos;
+    }
+    return pos < s.size() && code[pos] ? pos + 1 : std::string::npos;
+}
+
+std::string upperCase(const std::string& word) {
+    std::string upper;
+    for (char c : word) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return upper;
+}
+
+// The server's type names that PostgreSQL lacks, as the types that stand for them here: "long
+// varchar" is text, "long varbinary" the long_varbinary domain, "varbinary" bytea; their length
+// goes, as these take none, and "binary(n)" loses its length only. Empty for any other word.
+std::string backendTypeName(const std::string& s, const std::vector<bool>& code, const std::string& upper,
+                            size_t& end) {
+    std::string type;
+    size_t typeEnd = end;
+    if (upper == "LONG") {
+        size_t next = skipBlanks(s, code, end);
+        size_t nextEnd = next;
+        while (nextEnd < s.size() && code[nextEnd] && isIdentChar(s[nextEnd])) ++nextEnd;
+        std::string second = upperCase(s.substr(next, nextEnd - next));
+        if (second != "VARCHAR" && second != "VARBINARY") return std::string();
+        type = second == "VARCHAR" ? "text" : "long_varbinary";
+        typeEnd = nextEnd;
+    } else if (upper == "VARBINARY") {
+        type = "bytea";
+    } else if (upper == "BINARY" && parenthesesEnd(s, code, end, "0123456789") != std::string::npos) {
+        type = "binary";
+    } else {
+        return std::string();
+    }
+    size_t lengthEnd = parenthesesEnd(s, code, typeEnd, "0123456789");
+    end = lengthEnd == std::string::npos ? typeEnd : lengthEnd;
+    return type;
 }
 
 // The replacement of a word of ordinary SQL that ends at end; end moves past what it replaces.
 std::string backendWord(const std::string& s, const std::vector<bool>& code, const std::string& word, size_t& end) {
-    std::string upper;
-    for (char c : word) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    std::string upper = upperCase(word);
     if (upper.rfind("SQL_TSI_", 0) == 0) return "'" + upper + "'";
+    std::string type = backendTypeName(s, code, upper, end);
+    if (!type.empty()) return type;
     bool niladic = upper == "CURRENT_DATE" || upper == "CURRENT_TIME" || upper == "CURRENT_TIMESTAMP";
     if (!niladic && upper != "USER") return word;
-    size_t parenthesesEnd = emptyParenthesesEnd(s, code, end);
-    if (parenthesesEnd == std::string::npos) return word;
-    end = parenthesesEnd;
+    size_t emptyEnd = parenthesesEnd(s, code, end, "");
+    if (emptyEnd == std::string::npos) return word;
+    end = emptyEnd;
     return niladic ? word : "\"user\"()";
 }
 

@@ -12,7 +12,10 @@ std::vector<std::string> splitStatements(const std::string& text);
 // The statements of a text (as splitStatements), each with the forms of the server's dialect
 // that PostgreSQL cannot parse rewritten into PostgreSQL's: CURRENT_DATE(), CURRENT_TIME() and
 // CURRENT_TIMESTAMP() lose their empty parentheses, USER() calls the function "user", and the
-// ODBC interval names that TIMESTAMPADD and TIMESTAMPDIFF take (SQL_TSI_DAY ...) become text.
+// ODBC interval names that TIMESTAMPADD and TIMESTAMPDIFF take (SQL_TSI_DAY ...) become text,
+// and the server's type names PostgreSQL lacks become the types that stand for them ("long
+// varchar" text, "long varbinary" the long_varbinary domain, "varbinary" bytea, each without a
+// length; "binary(n)" loses its length).
 std::vector<std::string> backendStatements(const std::string& text);
 
 // Turns each '?' parameter marker outside quotes and comments into PostgreSQL's $1, $2 ...

@@ -3,12 +3,6 @@
 namespace testserver {
 namespace {
 
-namespace pg_oid {
-constexpr uint32_t Bool = 16, Bytea = 17, Char = 18, Name = 19, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25, Oid = 26;
-constexpr uint32_t Float4 = 700, Float8 = 701, Bpchar = 1042, Varchar = 1043, Date = 1082, Time = 1083;
-constexpr uint32_t Timestamp = 1114, TimestampTz = 1184, Interval = 1186, TimeTz = 1266, Numeric = 1700;
-}  // namespace pg_oid
-
 constexpr int32_t kIntervalFieldMask = 0x7FFF0000;
 constexpr int32_t kYearMonthFields = 0x20000 | 0x40000;
 constexpr int32_t kAnyPrecision = 0xFFFF;

@@ -25,6 +25,13 @@ constexpr uint32_t LongVarbinary = 116;
 constexpr uint32_t Binary = 117;
 }  // namespace kestova_oid
 
+// PostgreSQL type OIDs.
+namespace pg_oid {
+constexpr uint32_t Bool = 16, Bytea = 17, Char = 18, Name = 19, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25, Oid = 26;
+constexpr uint32_t Float4 = 700, Float8 = 701, Bpchar = 1042, Varchar = 1043, Date = 1082, Time = 1083;
+constexpr uint32_t Timestamp = 1114, TimestampTz = 1184, Interval = 1186, TimeTz = 1266, Numeric = 1700;
+}  // namespace pg_oid
+
 struct KestovaType {
     uint32_t oid;
     int32_t typmod;

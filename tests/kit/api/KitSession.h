@@ -1,23 +1,13 @@
 #pragma once
-// Calling the kit's entry points directly: the state of a handle's first diagnostic record, and
-// an ODBC 3 environment with a connection to the mock driver and, in KitSession, a statement.
+// Calling the kit's entry points directly: an ODBC 3 environment with a connection to the mock
+// driver and, in KitSession, a statement.
 
+#include "../support/DiagState.h"
 #include "OdbcHeaders.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-inline std::string State(SQLSMALLINT type, SQLHANDLE handle)
-{
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(type, handle, 1, state, &native, nullptr, 0, &length);
-    return reinterpret_cast<char*>(state);
-}
-
-inline std::string State(SQLHSTMT stmt) { return State(SQL_HANDLE_STMT, stmt); }
 
 inline void ConnectToMock(SQLHDBC dbc)
 {

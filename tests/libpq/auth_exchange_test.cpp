@@ -64,6 +64,8 @@ TEST(AuthExchange, AnswersEachPasswordMethod)
             .send(acceptLogin());
         ConnPtr conn = harness.connect("disable");
         EXPECT_EQ(PQloginConn(conn.get()), 1) << c.code << ": " << PQerrorMessage(conn.get());
+        const std::string sent(conn->outputBuffer, static_cast<size_t>(conn->outputBufferSize));
+        EXPECT_EQ(sent.find(c.answer), std::string::npos) << c.code << ": the answer stayed in the output buffer";
         EXPECT_EQ(harness.finishAll(), "") << c.code;
     }
 }

@@ -86,6 +86,8 @@ TEST(HostilePeer, QueryRepliesOutsideTheirBoundsEndTheConnection)
          "lost synchronization with server: got message type \"E\", length 16777221\n"},
         {"row description over its bound", Announced('T', 16 * 1024 * 1024 + 5),
          "lost synchronization with server: got message type \"T\", length 16777221\n"},
+        {"write-file message over one load buffer and its name", Announced('O', 32 * 1024 * 1024 + 65536 + 1),
+         "lost synchronization with server: got message type \"O\", length 33619969\n"},
         {"data row announcing 2 GB, then the server leaves", Announced('D', 0x7FFFFF00, Bytes(100, 'd')),
          "server closed the connection unexpectedly\n"
          "\tThis probably means the server terminated abnormally\n"

@@ -148,6 +148,19 @@ uint64_t CountInserted(OdbcSession& session)
     return static_cast<uint64_t>(count);
 }
 
+// Fetches the statement's single integer row and closes the cursor; throws unless it is the value expected.
+void CheckSingleValue(OdbcSession& session, SQLBIGINT expected)
+{
+    session.Check(SQLFetch(session.Statement()), "SQLFetch");
+    SQLBIGINT value = 0;
+    GetCell(session, 1, SQL_C_SBIGINT, &value, 0);
+    session.Check(SQLCloseCursor(session.Statement()), "SQLCloseCursor");
+    if (value != expected) {
+        throw std::runtime_error("a small statement gave " + std::to_string(value) + ", not " +
+                                 std::to_string(expected));
+    }
+}
+
 }  // namespace
 
 void PrepareTables(OdbcSession& session, uint64_t rows)
@@ -227,6 +240,36 @@ uint64_t InsertArrays(OdbcSession& session, uint64_t rows, Measurement& measurem
                                  std::to_string(rows));
     }
     return inserted;
+}
+
+uint64_t SelectPrepared(OdbcSession& session, uint64_t statements, Measurement& measurement)
+{
+    SQLBIGINT value = 0;
+    SQLLEN indicator = 0;
+    std::string text = "SELECT ?";
+    measurement.Start();
+    session.Check(SQLPrepare(session.Statement(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), "SQLPrepare");
+    session.Check(SQLBindParameter(session.Statement(), 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &value,
+                                   0, &indicator),
+                  "SQLBindParameter");
+    for (uint64_t n = 0; n < statements; ++n) {
+        value = static_cast<SQLBIGINT>(n);
+        session.Check(SQLExecute(session.Statement()), "SQLExecute");
+        CheckSingleValue(session, value);
+    }
+    measurement.Stop();
+    return statements;
+}
+
+uint64_t SelectDistinctTexts(OdbcSession& session, uint64_t statements, Measurement& measurement)
+{
+    measurement.Start();
+    for (uint64_t n = 0; n < statements; ++n) {
+        session.ExecDirect("SELECT " + std::to_string(n) + " AS n");
+        CheckSingleValue(session, static_cast<SQLBIGINT>(n));
+    }
+    measurement.Stop();
+    return statements;
 }
 
 }  // namespace bench

@@ -20,5 +20,9 @@ uint64_t FetchGetData(OdbcSession& session, Measurement& measurement);
 uint64_t FetchGenerated(OdbcSession& session, uint64_t rows, Measurement& measurement);
 // Inserts rows into the emptied insert table through parameter arrays of 1,000 rows, in one transaction.
 uint64_t InsertArrays(OdbcSession& session, uint64_t rows, Measurement& measurement);
+// Small statements, each fetched and closed: `SELECT ?` prepared once and executed the given number
+// of times with a new value each time; or that many SQLExecDirect of short texts that differ.
+uint64_t SelectPrepared(OdbcSession& session, uint64_t statements, Measurement& measurement);
+uint64_t SelectDistinctTexts(OdbcSession& session, uint64_t statements, Measurement& measurement);
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <set>
 #include <string>
 
 #include "BenchCases.h"
@@ -17,7 +18,9 @@ int Usage()
                  "  fetch-bound      fetch the fetch table through column-wise arrays of 1,000 rows\n"
                  "  fetch-getdata    fetch the fetch table with SQLGetData per cell\n"
                  "  fetch-generated  fetch ROWS rows the server generates, through arrays (peak memory)\n"
-                 "  insert           insert ROWS rows through parameter arrays of 1,000 rows\n");
+                 "  insert           insert ROWS rows through parameter arrays of 1,000 rows\n"
+                 "  select-prepared  execute a prepared `SELECT ?` ROWS times\n"
+                 "  select-distinct  SQLExecDirect ROWS short texts that differ\n");
     return 2;
 }
 
@@ -35,6 +38,12 @@ uint64_t Run(bench::OdbcSession& session, const std::string& mode, uint64_t rows
     if (mode == "insert") {
         return bench::InsertArrays(session, rows, measurement);
     }
+    if (mode == "select-prepared") {
+        return bench::SelectPrepared(session, rows, measurement);
+    }
+    if (mode == "select-distinct") {
+        return bench::SelectDistinctTexts(session, rows, measurement);
+    }
     measurement.Start();
     bench::PrepareTables(session, rows);
     measurement.Stop();
@@ -49,8 +58,9 @@ int main(int argc, char** argv)
         return Usage();
     }
     const std::string mode = argv[2];
-    if (mode != "prepare" && mode != "fetch-bound" && mode != "fetch-getdata" && mode != "fetch-generated" &&
-        mode != "insert") {
+    const std::set<std::string> modes = {"prepare", "fetch-bound", "fetch-getdata", "fetch-generated",
+                                         "insert", "select-prepared", "select-distinct"};
+    if (modes.count(mode) == 0) {
         return Usage();
     }
     char* end = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,53 @@ TEST_F(CopyLocal, LoadsFilesAndSendsRejectedRowsAndExceptionsBack) {
     auto rows = query(client, "SELECT string_agg(b, ',' ORDER BY a) FROM cl");
     ASSERT_EQ("TDCZ", typesOf(rows));
     EXPECT_EQ("one,two,three", *parseDataRow(rows[1].body)[0]);
+}
+
+// Bad rows at the edges, side by side and alone, and a row refused only because of an earlier
+// row of the same batch: the same rows and reasons come back as loading row by row would give.
+TEST_F(CopyLocal, ScatteredRejectedRowsComeBackInOrderWithTheirReasons) {
+    RawClient client;
+    connectTrusted(client);
+    ASSERT_EQ("CZ", typesOf(query(client, "CREATE TEMP TABLE scattered (a int PRIMARY KEY, b text)")));
+    const std::map<int, std::string> bad = {
+        {1, "x,first"}, {17, "y,left"}, {18, "z,right"}, {25, "10,again"}, {40, "w,last"}};
+    std::string data;
+    std::string expectedRejected;
+    for (int row = 1; row <= 40; ++row) {
+        const auto it = bad.find(row);
+        const std::string line = it != bad.end() ? it->second : std::to_string(row) + ",ok";
+        data += line + "\n";
+        if (it != bad.end()) expectedRejected += line + "\n";
+    }
+
+    startLoad(client, "COPY scattered FROM LOCAL '/d/s.csv' EXCEPTIONS '/d/e' REJECTED DATA '/d/r'");
+    client.sendMessage('F', verifyAnswer({{"/d/s.csv", static_cast<int32_t>(data.size())}}));
+    ASSERT_EQ('H', client.receive().type);
+    sendFile(client, data);
+
+    Message rejected = client.receive();
+    ASSERT_EQ('O', rejected.type);
+    Reader r(rejected.body);
+    r.str();
+    EXPECT_EQ(expectedRejected, r.bytes(static_cast<size_t>(r.int32())));
+    Message exceptions = client.receive();
+    ASSERT_EQ('O', exceptions.type);
+    Reader e(exceptions.body);
+    e.str();
+    const std::string reasons = e.bytes(static_cast<size_t>(e.int32()));
+    std::istringstream lines(reasons);
+    std::string line;
+    std::vector<std::string> prefixes;
+    while (std::getline(lines, line)) prefixes.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(std::vector<std::string>({"Row 1 of /d/s.csv", "Row 17 of /d/s.csv", "Row 18 of /d/s.csv",
+                                        "Row 25 of /d/s.csv", "Row 40 of /d/s.csv"}),
+              prefixes);
+    EXPECT_NE(std::string::npos, reasons.find("Row 25 of /d/s.csv: duplicate key"));
+    EXPECT_EQ('J', client.receive().type);
+
+    auto end = client.receiveUntilReady();
+    ASSERT_EQ("cDCZ", typesOf(end));
+    EXPECT_EQ("COPY 35", Reader(end[2].body).str());
 }
 
 TEST_F(CopyLocal, ClientErrorReportEndsTheLoadWithNothingLoaded) {

@@ -131,9 +131,10 @@ void ClientChannel::sendRawBytes(const std::string& bytes) { send(bytes); }
 
 void ClientChannel::flush() {
     if (out_.empty()) return;
-    std::string pending;
-    pending.swap(out_);
-    writeAll(pending);
+    // Out of out_ before the write, which may throw; both buffers keep their capacity.
+    pending_.clear();
+    pending_.swap(out_);
+    writeAll(pending_);
 }
 
 void ClientChannel::maybeSendMalformed() {

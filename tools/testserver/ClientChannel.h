@@ -59,6 +59,7 @@ private:
     std::string in_;
     size_t inPos_ = 0;
     std::string out_;
+    std::string pending_;  // the bytes being written
     int64_t rowsSent_ = 0;
     bool malformedSent_ = false;
 };

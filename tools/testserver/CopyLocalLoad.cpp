@@ -1,6 +1,7 @@
 #include "CopyLocalLoad.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "QuerySession.h"
 #include "WireMessage.h"
@@ -141,23 +142,43 @@ CopyLocalLoad::Batch CopyLocalLoad::loadBatch(const CopyLocalStatement& statemen
         exec("RELEASE SAVEPOINT kestova_copy_local");
         return batch;
     }
-    // Some row was refused: load row by row to find which.
     exec("ROLLBACK TO SAVEPOINT kestova_copy_local");
-    std::vector<std::string> lines = linesOf(data);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        int64_t loaded = 0;
-        exec("SAVEPOINT kestova_copy_row");
-        if (copyRows(statement, lines[i] + "\n", loaded, reason)) {
-            batch.loaded += loaded;
-        } else {
-            exec("ROLLBACK TO SAVEPOINT kestova_copy_row");
-            batch.rejected += lines[i] + "\n";
-            batch.exceptions += "Row " + std::to_string(i + 1) + " of " + file + ": " + reason + "\n";
-        }
-        exec("RELEASE SAVEPOINT kestova_copy_row");
-    }
+    const std::vector<std::string> lines = linesOf(data);
+    Rows rows{[&lines](size_t first, size_t count) {
+                  std::string text;
+                  for (size_t i = first; i < first + count; ++i) text += lines[i] + "\n";
+                  return text;
+              },
+              [&](size_t row, const std::string& why) {
+                  batch.rejected += lines[row] + "\n";
+                  batch.exceptions += "Row " + std::to_string(row + 1) + " of " + file + ": " + why + "\n";
+              }};
+    loadRefused(statement, rows, 0, lines.size(), reason, batch.loaded);
     exec("RELEASE SAVEPOINT kestova_copy_local");
     return batch;
+}
+
+void CopyLocalLoad::loadRefused(const CopyLocalStatement& statement, const Rows& rows, size_t first, size_t count,
+                                const std::string& reason, int64_t& loaded) {
+    if (count == 0) return;
+    if (count == 1) {
+        rows.reject(first, reason);
+        return;
+    }
+    const size_t half = count / 2;
+    for (const auto& [start, length] : {std::pair{first, half}, std::pair{first + half, count - half}}) {
+        int64_t partLoaded = 0;
+        std::string why;
+        exec("SAVEPOINT kestova_copy_row");
+        if (copyRows(statement, rows.text(start, length), partLoaded, why)) {
+            exec("RELEASE SAVEPOINT kestova_copy_row");
+            loaded += partLoaded;
+            continue;
+        }
+        exec("ROLLBACK TO SAVEPOINT kestova_copy_row");
+        exec("RELEASE SAVEPOINT kestova_copy_row");
+        loadRefused(statement, rows, start, length, why, loaded);
+    }
 }
 
 bool CopyLocalLoad::copyRows(const CopyLocalStatement& statement, const std::string& rows, int64_t& loaded,

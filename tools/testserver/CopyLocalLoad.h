@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ private:
         std::string exceptions;  // one line per rejected row: where and why
     };
 
+    // A batch's rows as the fallback after a refused batch sees them: the COPY text of a range
+    // of rows, and where a refused row goes.
+    struct Rows {
+        std::function<std::string(size_t first, size_t count)> text;
+        std::function<void(size_t row, const std::string& reason)> reject;
+    };
+
     int64_t load(const CopyLocalStatement& statement);
     // The native row stream (CopyLocalStream.cpp).
     int64_t loadStream(const CopyLocalStatement& statement);
@@ -48,6 +56,12 @@ private:
     Batch loadBatch(const CopyLocalStatement& statement, const std::string& file, const std::string& data);
     // Loads rows with one PostgreSQL COPY; false (with PostgreSQL's reason) when it rejects them.
     bool copyRows(const CopyLocalStatement& statement, const std::string& rows, int64_t& loaded, std::string& reason);
+    // After PostgreSQL refused rows [first, first + count) for the reason given: a single row is
+    // rejected; a longer range is split in halves, each loaded whole if PostgreSQL takes it and
+    // split again if not, so a batch with few bad rows costs few COPYs. Rows are tried in order,
+    // so each is judged after the rows before it, as one row at a time would.
+    void loadRefused(const CopyLocalStatement& statement, const Rows& rows, size_t first, size_t count,
+                     const std::string& reason, int64_t& loaded);
     void exec(const std::string& sql);
 
     ServerContext& context_;

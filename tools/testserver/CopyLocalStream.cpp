@@ -18,23 +18,35 @@ constexpr size_t kRowNumbersPerMessage = 65536;
 
 SqlError streamError(const std::string& message) { return SqlError(errorFields("ERROR", "08P01", message)); }
 
+const char* copyEscape(char c) {
+    switch (c) {
+        case '\\': return "\\\\";
+        case '\t': return "\\t";
+        case '\n': return "\\n";
+        case '\r': return "\\r";
+        default: return nullptr;
+    }
+}
+
+// A value in COPY text: the runs between characters that need escaping go in whole.
+void appendCopyValue(std::string& out, const std::string& value) {
+    size_t start = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char* escape = copyEscape(value[i]);
+        if (escape == nullptr) continue;
+        out.append(value, start, i - start);
+        out += escape;
+        start = i + 1;
+    }
+    out.append(value, start, std::string::npos);
+}
+
 // One row in PostgreSQL's COPY text format.
 void appendCopyText(std::string& out, const NativeRowDecoder::Row& row) {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i > 0) out += '\t';
-        if (!row[i]) {
-            out += "\\N";
-            continue;
-        }
-        for (char c : *row[i]) {
-            switch (c) {
-                case '\\': out += "\\\\"; break;
-                case '\t': out += "\\t"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                default: out += c;
-            }
-        }
+        if (row[i]) appendCopyValue(out, *row[i]);
+        else out += "\\N";
     }
     out += '\n';
 }
@@ -99,21 +111,18 @@ std::vector<int64_t> CopyLocalLoad::loadNativeBatch(const CopyLocalStatement& st
         loaded += batchLoaded;
         return rejected;
     }
-    // Some row was refused: load row by row to find which.
     exec("ROLLBACK TO SAVEPOINT kestova_copy_local");
-    for (size_t i = 0; i < rows.size(); ++i) {
-        int64_t rowLoaded = 0;
-        const int64_t number = firstRowNumber + static_cast<int64_t>(i);
-        exec("SAVEPOINT kestova_copy_row");
-        if (copyRows(statement, copyText({rows[i]}), rowLoaded, reason)) {
-            loaded += rowLoaded;
-        } else {
-            exec("ROLLBACK TO SAVEPOINT kestova_copy_row");
-            rejected.push_back(number);
-            context_.log.write(session_, "RejectedRow", {{"row", std::to_string(number)}, {"reason", reason}});
-        }
-        exec("RELEASE SAVEPOINT kestova_copy_row");
-    }
+    Rows refused{[&rows](size_t first, size_t count) {
+                     std::string text;
+                     for (size_t i = first; i < first + count; ++i) appendCopyText(text, rows[i]);
+                     return text;
+                 },
+                 [&](size_t row, const std::string& why) {
+                     const int64_t number = firstRowNumber + static_cast<int64_t>(row);
+                     rejected.push_back(number);
+                     context_.log.write(session_, "RejectedRow", {{"row", std::to_string(number)}, {"reason", why}});
+                 }};
+    loadRefused(statement, refused, 0, rows.size(), reason, loaded);
     exec("RELEASE SAVEPOINT kestova_copy_local");
     return rejected;
 }

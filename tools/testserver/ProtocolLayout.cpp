@@ -101,12 +101,13 @@ std::string ProtocolLayout::rowDescription(const std::vector<ColumnInfo>& column
     return message.finish();
 }
 
-std::string ProtocolLayout::parameterDescription(const std::vector<uint32_t>& pgTypes) const {
+std::string ProtocolLayout::parameterDescription(const std::vector<uint32_t>& pgTypes,
+                                                 const std::vector<int32_t>& typmods) const {
     MessageBuilder message('t');
     message.int16(static_cast<int16_t>(pgTypes.size()));
     if (!pgTypes.empty() && hasTypeTable()) message.int32(0);
-    for (uint32_t pgType : pgTypes) {
-        KestovaType type = typeOf(pgType, -1);
+    for (size_t i = 0; i < pgTypes.size(); ++i) {
+        KestovaType type = typeOf(pgTypes[i], typmods[i]);
         appendTypeOid(message, type.oid);
         if (version_ > 0x30001) message.int32(type.typmod).int16(0);
     }
@@ -120,24 +121,42 @@ std::string ProtocolLayout::errorMessage(char type, const ErrorFields& fields) {
     return message.finish();
 }
 
-std::string ProtocolLayout::dataRow(const PGresult* result, int row) {
-    MessageBuilder message('D');
-    int count = PQnfields(result);
-    message.int16(static_cast<int16_t>(count));
+namespace {
+
+void appendInt32(std::string& out, uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                           static_cast<char>(value)};
+    out.append(bytes, 4);
+}
+
+}  // namespace
+
+// Written in place rather than through a MessageBuilder: this runs once per row of every result.
+void ProtocolLayout::appendDataRow(std::string& out, const PGresult* result, int row) {
+    const size_t start = out.size();
+    out += 'D';
+    appendInt32(out, 0);  // the length, once known
+    const int count = PQnfields(result);
+    out += static_cast<char>(count >> 8);
+    out += static_cast<char>(count);
     for (int i = 0; i < count; ++i) {
         if (PQgetisnull(result, row, i)) {
-            message.int32(-1);
+            appendInt32(out, static_cast<uint32_t>(-1));
             continue;
         }
         if (PQftype(result, i) == pg_oid::Interval) {
             std::string text = kestovaIntervalText(PQgetvalue(result, row, i), PQfmod(result, i));
-            message.int32(static_cast<int32_t>(text.size())).bytes(text.data(), text.size());
+            appendInt32(out, static_cast<uint32_t>(text.size()));
+            out += text;
             continue;
         }
-        int length = PQgetlength(result, row, i);
-        message.int32(length).bytes(PQgetvalue(result, row, i), static_cast<size_t>(length));
+        const int length = PQgetlength(result, row, i);
+        appendInt32(out, static_cast<uint32_t>(length));
+        out.append(PQgetvalue(result, row, i), static_cast<size_t>(length));
     }
-    return message.finish();
+    std::string length;
+    appendInt32(length, static_cast<uint32_t>(out.size() - start - 1));
+    out.replace(start + 1, 4, length);
 }
 
 std::string ProtocolLayout::dataRow(const std::vector<std::string>& values) {

@@ -209,8 +209,12 @@ void QuerySession::ensurePrepared(Statement& statement) {
     statement.backendName = name;
     statement.paramTypes.clear();
     for (int i = 0; i < PQnparams(description.get()); ++i) statement.paramTypes.push_back(PQparamtype(description.get(), i));
+    statement.paramTypmods.assign(statement.paramTypes.size(), -1);
     statement.columns = withOrigins(columnsOf(description.get()));
-    if (statement.tag == "INSERT" && markers > 0) statement.streamingCommand = streamingCommandFor(backend_, statement.texts[0]);
+    if (statement.tag == "INSERT" && markers > 0) {
+        statement.streamingCommand = streamingCommandFor(backend_, statement.texts[0]);
+        statement.paramTypmods = parameterTypmodsFor(backend_, statement.texts[0], statement.paramTypes);
+    }
 }
 
 std::shared_ptr<QuerySession::Statement> QuerySession::findStatement(const std::string& name) {
@@ -282,7 +286,7 @@ void QuerySession::describe(const std::string& body) {
     ensurePrepared(*statement);
     // Parameters, columns and the command description make one result on the client; a text
     // of several statements has no single description.
-    channel_.send(layout_.parameterDescription(statement->paramTypes));
+    channel_.send(layout_.parameterDescription(statement->paramTypes, statement->paramTypmods));
     if (statement->texts.size() != 1) {
         channel_.send(ProtocolLayout::empty('n'));
         return;
@@ -393,7 +397,9 @@ bool QuerySession::streamResults(bool sendRowDescription) {
             case PGRES_SINGLE_TUPLE:
                 if (!described && sendRowDescription) channel_.send(rowDescription(raw));
                 described = true;
-                channel_.sendDataRow(ProtocolLayout::dataRow(raw, 0));
+                rowMessage_.clear();
+                ProtocolLayout::appendDataRow(rowMessage_, raw, 0);
+                channel_.sendDataRow(rowMessage_);
                 break;
             case PGRES_TUPLES_OK:
                 if (!described && sendRowDescription) channel_.send(rowDescription(raw));

@@ -109,6 +109,7 @@ protected:
         SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
         SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
         SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
         SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAM_OPERATION_PTR, nullptr, 0);
         std::string sql = "SELECT id FROM people ORDER BY id";
         return Column(SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), 1);

@@ -9,6 +9,11 @@ bool EndsWithBC(const std::string& text) { return text.size() >= 2 && text.compa
 
 char* WritePadded(char* out, uint32_t value, int width)
 {
+    if (width == 2 && value < 100) {
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return out + 2;
+    }
     char digits[10];
     int count = 0;
     do {

@@ -154,7 +154,7 @@ SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER tar
     m_pieceDone = true;
     return SQL_SUCCESS;
   }
-  entry.getData.Use(BufferTypeOf(ard, record, cType, capacity), value, *m_converters, listener);
+  entry.getData.Use(GetDataBufferType(entry, ard, record, cType, capacity), value, *m_converters, listener);
   SqlCTypeMetadata& metadata = *entry.getData.Metadata();
   if (metadata.IsCharacterOrBinaryType() && capacity < 0)
     ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
@@ -183,6 +183,17 @@ const Cursor::BoundShape& Cursor::ShapeOf(Column& column, const Descriptor& ard,
   shape.elementSize = fixedSize > 0 ? static_cast<SQLLEN>(fixedSize) : record.octetLength;
   shape.known = true;
   return shape;
+}
+
+CBufferType Cursor::GetDataBufferType(Column& column, const Descriptor& ard, const DescRecord* record,
+                                      SQLSMALLINT cType, SQLLEN capacity) {
+  if (record != nullptr && ConciseDateTimeType(record->conciseType) == cType)
+    return BufferTypeOf(ard, record, cType, capacity);
+  // the defaults depend on the type alone; a resolved type is never SQL_C_DEFAULT, the initial key
+  if (column.getDataDefaults.cType != cType) column.getDataDefaults = BufferTypeOf(ard, nullptr, cType, 0);
+  CBufferType type = column.getDataDefaults;
+  type.capacity = capacity;
+  return type;
 }
 
 char* Cursor::ElementAddress(const DescHeader& header, void* base, SQLULEN row, SQLLEN elementSize) {

@@ -50,6 +50,8 @@ class Cursor {
   // Writes row `row` of the rowset into the bound buffers; the row's status.
   SQLUSMALLINT WriteBoundRow(const Descriptor& ard, SQLULEN row, Diagnostics& diag, IWarningListener* listener);
   // Where element `row` of a bound buffer lives (bind offset, then row or element size).
+  // The column's (from 1) value of the current row, from the offset on; true when more remains.
+  bool Retrieve(SQLUSMALLINT column, SqlData& value, std::int64_t offset);
   static char* ElementAddress(const DescHeader& header, void* base, SQLULEN row, SQLLEN elementSize);
   // The buffer description for `cType`: the record's precision and scale when it binds that
   // type, else the type's defaults.

@@ -44,10 +44,13 @@ enum QueryKind : int32_t {
 // alone turns the COPY LOCAL code's ClientException and ServerException into ErrorException.
 class KQueryExecutor : public Kit::IQueryExecutor {
 public:
+    // The length of a pushed NULL piece.
+    static constexpr int32_t NULL_PIECE_LENGTH = -1;
+
     // One piece of a parameter value supplied at execution (SQLPutData).
     struct PushedData {
         int16_t sqlType;
-        // Bytes of server text; 0 or less for a piece that is not sent.
+        // Bytes of server text; NULL_PIECE_LENGTH for a NULL, 0 for an empty piece.
         int32_t length;
         // Null when the piece has no bytes.
         std::unique_ptr<const char[]> text;

@@ -31,8 +31,12 @@ TEST(ValueClassesTest, CellTextRoundTripsThroughEachValueClass)
         {SQL_TYPE_DATE, 0, "9999-12-31", "9999-12-31"},
         {SQL_TYPE_DATE, 0, "9999-12-31 BC", "-9999-12-31"},
         {SQL_TYPE_TIME, 0, "23:59:59", "23:59:59"},
-        {SQL_TYPE_TIME, 0, "12:30:45.123456+02", "12:30:45"},
-        {SQL_TYPE_TIMESTAMP, 6, "2015-06-01 12:30:45.5+02", "2015-06-01 12:30:45.500000"},
+        {SQL_TYPE_TIME, 0, "12:30:45.123456+02", "12:30:45.123456+02"},
+        {SQL_TYPE_TIME, 0, "23:00:00-03:30", "23:00:00-03:30"},
+        {SQL_TYPE_TIME, 0, "24:00:00", "24:00:00"},
+        {SQL_TYPE_TIME, 0, "12:30:45 later", "12:30:45"},
+        {SQL_TYPE_TIMESTAMP, 6, "2015-06-01 12:30:45.5+02", "2015-06-01 12:30:45.500000+02"},
+        {SQL_TYPE_TIMESTAMP, 6, "0044-03-15 12:00:00+00:53:28 BC", "-0044-03-15 12:00:00+00:53:28"},
         {SQL_TYPE_TIMESTAMP, 6, "2015-06-01 12:30:45", "2015-06-01 12:30:45"},
         {SQL_TYPE_TIMESTAMP, 6, "0001-01-01 00:00:00 BC", "-0001-01-01 00:00:00"},
         {SQL_TYPE_TIMESTAMP, 6, "2000-01-01 00:00:00.000001", "2000-01-01 00:00:00.000001"},
@@ -125,15 +129,39 @@ TEST(ValueClassesTest, ValuesThatDoNotExistCannotBeWrittenAsText)
     february.Fetch("2015-02-29");
     EXPECT_EQ(SqlStateOf([&] { february.Text(); }), "22007");
 
+    // 24:00:00 ends a day; any later time in hour 24 does not exist.
     Column time(SQL_TYPE_TIME);
-    time.Fetch("24:00:00");
+    time.Binary<Kit::TDWTime>() = {24, 0, 1, 0};
     try {
         time.Text();
-        FAIL() << "24:00:00 written";
+        FAIL() << "24:00:01 written";
     } catch (const Kit::ErrorException& error) {
         EXPECT_EQ(error.GetSqlState(), "22007");
-        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(), "24:0:0");
+        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(), "24:0:1");
     }
+}
+
+// The zone belongs to the text it came with: a value written through the buffer has none, and a
+// new text replaces the value's old one even when that was last shown rebuilt.
+TEST(ValueClassesTest, ANewValueOrTextLeavesNothingOfTheOldOne)
+{
+    Column stamp(SQL_TYPE_TIMESTAMP);
+    stamp.Fetch("2015-06-01 12:30:45+02");
+    stamp.Binary<Kit::TDWTimestamp>().Hour = 13;
+    EXPECT_EQ(stamp.Text(), "2015-06-01 13:30:45");
+
+    Column time(SQL_TYPE_TIME);
+    time.Fetch("12:30:45.5+02");
+    time.Binary<Kit::TDWTime>().Fraction = 0;
+    EXPECT_EQ(time.Text(), "12:30:45");
+
+    // As with string conversions off: the text is taken unparsed, after a read of the last value.
+    Column integer(SQL_INTEGER);
+    integer.Fetch("1");
+    EXPECT_EQ(integer.Binary<int32_t>(), 1);
+    const char next[] = "22";
+    Kestova::KTypeUtilities::Convert(next, 2, integer.value.get(), 0, 0, -1, true);
+    EXPECT_EQ(integer.Text(), "22");
 }
 
 // Values the kit wrote through the buffer: the text must have room for the widest forms.

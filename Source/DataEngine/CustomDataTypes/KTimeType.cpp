@@ -1,9 +1,11 @@
 #include "KTimeType.h"
 
 #include "KConstants.h"
+#include "KFieldScanner.h"
 #include "KTextForms.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <string>
 
 namespace Kestova {
 
@@ -11,7 +13,20 @@ namespace {
 // "HH:MM:SS" and its NUL; a fraction or a zone gets room of its own.
 constexpr uint64_t TEXT_CAPACITY = 9;
 constexpr size_t TIME_LENGTH = 8;
+
+bool ReadTime(KFieldScanner& scan, unsigned short& hour, unsigned short& minute, unsigned short& second)
+{
+    uint32_t canonical[3];
+    if (!scan.ReadExactForm("dd:dd:dd", canonical)) {
+        return scan.ReadUnsignedShort(2, hour) && scan.Take(':') && scan.ReadUnsignedShort(2, minute) &&
+               scan.Take(':') && scan.ReadUnsignedShort(2, second);
+    }
+    hour = static_cast<unsigned short>(canonical[0]);
+    minute = static_cast<unsigned short>(canonical[1]);
+    second = static_cast<unsigned short>(canonical[2]);
+    return true;
 }
+} // namespace
 
 KTimeType::KTimeType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, sizeof(Kit::TDWTime), TEXT_CAPACITY)
 {
@@ -19,26 +34,29 @@ KTimeType::KTimeType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, s
 
 void KTimeType::ParseText()
 {
-    const std::string text = CopyText();
-    const std::string clock = text.substr(0, TIME_LENGTH);
+    // HH:MM:SS first; a fraction and a zone may follow.
+    KFieldScanner scan(m_text, std::min<uint64_t>(m_textLength, TIME_LENGTH));
     unsigned short hour = 0;
     unsigned short minute = 0;
     unsigned short second = 0;
-    int consumed = 0;
-    if (std::sscanf(clock.c_str(), "%2hu:%2hu:%2hu%n", &hour, &minute, &second, &consumed) < 3 ||
-        static_cast<size_t>(consumed) != clock.size()) {
-        ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_TIME_MSGID(), clock);
+    if (!ReadTime(scan, hour, minute, second) || scan.Consumed() != scan.Length()) {
+        ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_TIME_MSGID(), std::string(scan.Text(), scan.Length()));
     }
-    size_t at = clock.size();
     uint32_t fraction = 0;
-    if (at < text.size() && text[at] == '.') {
-        fraction = ReadNanoseconds(text, ++at);
+    m_zone.clear();
+    if (m_textLength > TIME_LENGTH) {
+        // The text ends at its first NUL, which may come before the clock's end.
+        const std::string text = CopyText();
+        size_t at = std::min(TIME_LENGTH, text.size());
+        if (at < text.size() && text[at] == '.') {
+            fraction = ReadNanoseconds(text, ++at);
+        }
+        m_zone = ZoneOf(text.substr(at));
     }
     m_value.Hour = hour;
     m_value.Minute = minute;
     m_value.Second = second;
     m_value.Fraction = fraction;
-    m_zone = ZoneOf(text.substr(at));
 }
 
 void KTimeType::InitializeCharBuffer()
@@ -49,8 +67,18 @@ void KTimeType::InitializeCharBuffer()
         ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_TIME_MSGID(),
                         FormatText("%d:%d:%d", m_value.Hour, m_value.Minute, m_value.Second));
     }
-    const std::string text = TimeOfDayText(m_value.Hour, m_value.Minute, m_value.Second, m_value.Fraction, m_zone);
-    FormatOwnedText("%s", text.c_str());
+    if (m_value.Fraction != 0 || !m_zone.empty()) {
+        const std::string text = TimeOfDayText(m_value.Hour, m_value.Minute, m_value.Second, m_value.Fraction, m_zone);
+        CopyToOwnedText(text.data(), text.size());
+        return;
+    }
+    char text[TEXT_CAPACITY];
+    char* end = WritePadded(text, m_value.Hour, 2);
+    *end++ = ':';
+    end = WritePadded(end, m_value.Minute, 2);
+    *end++ = ':';
+    end = WritePadded(end, m_value.Second, 2);
+    CopyToOwnedText(text, static_cast<uint64_t>(end - text));
 }
 
 } // namespace Kestova

@@ -52,7 +52,8 @@ public:
     void Run(SQLHDBC dbc, Clock::time_point until)
     {
         if (!Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt), SQL_HANDLE_DBC, dbc, "SQLAllocHandle(STMT)")) return;
-        for (int round = 1; Clock::now() < until; ++round) {
+        // every worker does at least one round, however slow the machine
+        for (int round = 1; round == 1 || Clock::now() < until; ++round) {
             const int rows = 1 + (round * 37 + m_id * 11) % m_maxRows;
             if (!Query(rows) || !InsertArray(round) || (round % 4 == 1 && !Catalog())) break;
             ++m_rounds;

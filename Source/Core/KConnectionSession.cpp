@@ -62,6 +62,10 @@ bool KConnection::HasSession() const { return m_settings.m_pgConnection.HasClien
 void KConnection::SetProperty(int32_t key, Kit::AttributeData* value)
 {
     std::unique_ptr<Kit::AttributeData> owned(value);
+    if (key == Kit::DSI_CONN_LOGIN_TIMEOUT || key == Kit::DSI_CONN_CONNECTION_TIMEOUT) {
+        SetTimeoutProperty(key, std::move(owned));
+        return;
+    }
     if (m_isConstructed && !HasSession()) {
         m_pendingProperties[key] = std::move(owned);
         return;

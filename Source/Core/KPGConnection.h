@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,10 +53,16 @@ public:
     void SetClientVersion(const std::string& version);
     void SetConnectionLoadBalancing(int enabled);
     void SetPreferredAddressFamily(const std::string& family);
+    // Bounds the login, in seconds; 0 leaves the client library's default.
+    void SetConnectTimeout(int seconds);
 
     // After Connect.
     void SetDisableCopyLocal(bool disabled);
     void SetResultBufferSize(uint32_t size);
+    // Bounds every wait for the server, in seconds (0: none); one that runs out ends the session.
+    void SetWaitTimeout(int seconds);
+    // Whether a wait for the server (of the last login or later) ran out since the last call.
+    bool TakeWaitExpired();
     // Runs a statement on the server; its failure is not reported.
     void SetClientLocale(const std::string& locale);
 
@@ -73,7 +80,8 @@ public:
     // The client library's error text of the last failed Connect.
     const Kit::WString& GetErrorText() const { return m_errorText; }
 
-    // Asks the server, over a socket of its own, to cancel the running statement.
+    // Asks the server, over a socket of its own, to cancel the running statement. Safe from any
+    // thread while another one drives the connection.
     void Cancel();
 
     KPGResult Execute(const std::string& text);
@@ -122,6 +130,8 @@ private:
     bool LogsWarnings() const;
     void LogLoadBalancing() const;
     [[noreturn]] void ThrowStatementError(const KPGDescribeResult& failed, const Kit::WString& messageKey) const;
+    // Frees the client connection and the cancel handle made for it.
+    void Finish();
 
     Protocol::Connection* m_copyChannel;
     KPGResult m_copyResult;
@@ -129,6 +139,10 @@ private:
     std::vector<std::pair<std::string, int>> m_notices;
     Kit::ILogger* m_log;
     Kit::WString m_errorText;
+    // Made at login, so that Cancel never reads the client connection another thread drives.
+    std::mutex m_cancelMutex;
+    pg_cancel_handle* m_cancel;
+    bool m_loginWaitExpired;
 };
 
 // The client library's notice receiver: collects the notice on the KPGConnection it is given.

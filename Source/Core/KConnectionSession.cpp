@@ -2,6 +2,7 @@
 
 #include "DSIConnPropertyKey.h"
 #include "ErrorException.h"
+#include "Errors/ServerException.h"
 #include "KConstants.h"
 #include "KQueryExecutor.h"
 #include "KStatement.h"
@@ -86,7 +87,7 @@ void KConnection::ExecuteSimpleQuery(const std::string& sql, const Kit::WString&
     KPGConnection& connection = m_settings.m_pgConnection;
     const KPGResult result = connection.Execute(sql);
     if (result.GetResultStatus() > PGRES_TUPLES_OK) {
-        const Kit::WString text = ToWideText(connection.GetErrorMessage().c_str());
+        const Kit::WString text = ToWideText(result.GetResultErrorText(connection.GetErrorMessage()).c_str());
         if (const char* sqlState = result.GetResultErrorField('C')) {
             throw Kit::ErrorException(Kit::SQLState(sqlState), K_COMPONENT_ID, messageKey, {text});
         }
@@ -134,9 +135,16 @@ void KConnection::Disconnect()
 
 void KConnection::FinishOpenStream()
 {
-    // Its final result is of no use here and goes with the returned holder.
-    if (m_settings.m_streamingExecutor != nullptr) {
-        m_settings.m_streamingExecutor->FinishStreamingExecution();
+    // Its final result is of no use here and goes with the returned holder. A load that fails
+    // at its end (a deferred constraint) fails the statement that ended it.
+    KQueryExecutor* streaming = m_settings.m_streamingExecutor;
+    if (streaming == nullptr) {
+        return;
+    }
+    try {
+        streaming->FinishStreamingExecution();
+    } catch (ServerException& error) {
+        streaming->ThrowServerException(error);
     }
 }
 

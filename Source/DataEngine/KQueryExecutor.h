@@ -4,6 +4,7 @@
 #include "IQueryExecutor.h"
 #include "KPGDescribeResult.h"
 #include "KPGResult.h"
+#include "KSimpleRowCountResult.h"
 
 #include <cstdint>
 #include <map>
@@ -104,11 +105,16 @@ public:
     // Ends this executor's batch-insert stream and hands back the statement's final result; an
     // empty result when the connection's stream is not this executor's.
     KPGResult FinishStreamingExecution();
+    // Drops the stream the server ended with an error (taken over) and throws that error with
+    // the server's SQLSTATE and text.
+    [[noreturn]] void ThrowServerException(ServerException& error);
 
 private:
     enum class Path { SIMPLE, PREPARED, STREAM };
 
     static bool IsResultSetCommand(const char* command);
+    // The row count of a statement the server describes by its command name.
+    static std::unique_ptr<KSimpleRowCountResult> MakeRowCountResult(const char* command);
     void PromoteToStream(const char* streamingCommand);
     bool IsDirectBatchInsert() const;
     void FinishAnyStream() noexcept;
@@ -123,11 +129,14 @@ private:
     void ProcessBoundParam(Kit::IParameterSource* source, int parameter, ParameterArrays& arrays);
     void HandlePreparedParamException(const Kit::ErrorException& error, uint64_t setNumber);
     void PostParamWarning(const Kit::ErrorException& error);
+    void PostSetError(const KPGResult& result);
+    // The text an application is shown for a failed result.
+    std::string ErrorText(const KPGDescribeResult& result) const;
 
     // The three execution paths.
     Path ChoosePath() const;
-    void RunPath(Path path, uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result);
-    void ExecutePrepared(uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result);
+    void RunPath(Path path, uint64_t& rowCount, bool& isParameterArray, KPGResult& result);
+    void ExecutePrepared(uint64_t& rowCount, bool& isParameterArray, KPGResult& result);
     bool RecordSetOutcome(KPGResult& result, uint64_t setNumber, bool hasSet);
     void SetSetStatus(Kit::DSIParamSetStatus status, bool hasSet);
     void ExecuteSimple(KPGResult& result);
@@ -136,7 +145,7 @@ private:
     void BeginStreamingExecution(Kit::IWarningListener* listener);
 
     // Fills the result objects from the server's results of one execution.
-    void ReadResults(KPGResult& result, uint64_t rowCount, bool isMultiRowInsert, bool isPrepared);
+    void ReadResults(KPGResult& result, uint64_t rowCount, bool isParameterArray, bool isPrepared);
     void TakeRows(Kit::IResult* current, KPGResult& result, bool isPrepared);
     void AdvanceResult(KPGResult& result);
     Kit::IResult* CurrentResult(int line);
@@ -147,7 +156,6 @@ private:
 
     // Turn the COPY LOCAL code's exceptions into ErrorException.
     [[noreturn]] void ThrowClientException(const ClientException& error);
-    [[noreturn]] void ThrowServerException(ServerException& error);
 
     bool LogsAt(int level) const;
     void LogEntrance(const char* function) const;

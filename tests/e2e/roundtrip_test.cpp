@@ -316,7 +316,9 @@ protected:
     void Check(const TypeCase& c)
     {
         SCOPED_TRACE(c.column);
-        const std::string table = "roundtrip_values";
+        // ctest runs the tests side by side: a table of each test's own
+        const std::string table =
+            std::string("roundtrip_") + testing::UnitTest::GetInstance()->current_test_info()->name();
         Exec("drop table if exists " + table);
         Exec("create table " + table + " (id integer primary key, v " + c.column + ")");
         Exec("insert into " + table + " (id) select generate_series(1, " + std::to_string(c.values.size()) + ")");

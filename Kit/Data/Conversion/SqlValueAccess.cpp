@@ -315,7 +315,10 @@ NumberFit WriteSqlNumber(const NumberValue& value, SqlData& data)
         NumberFit fit = ToDecimal(value, decimal);
         // The declared scale keeps its zeros: a NUMERIC(5,3) holds -12.340, not -12.34.
         const int scale = metadata.GetScale() > 0 ? metadata.GetScale() : 0;
-        return fit == NumberFit::OutOfRange || !WriteExactNumeric(decimal, data, scale) ? NumberFit::OutOfRange : fit;
+        // Whole digits beyond the declared precision would be lost.
+        const bool tooWide = metadata.GetPrecision() > 0 && decimal.WholeDigits() > metadata.GetPrecision() - scale;
+        return fit == NumberFit::OutOfRange || tooWide || !WriteExactNumeric(decimal, data, scale) ? NumberFit::OutOfRange
+                                                                                                    : fit;
     }
     }
 }

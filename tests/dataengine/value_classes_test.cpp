@@ -226,6 +226,48 @@ TEST(ValueClassesTest, RealAndExactValuesKeepTheServersText)
     EXPECT_EQ(written.Text(), "0.25");
 }
 
+TEST(ValueClassesTest, NumericsWiderThan38DigitsKeepEveryDigit)
+{
+    std::string digits;
+    for (int i = 0; i < 1000; ++i) digits += static_cast<char>('1' + i % 9);
+    const std::string wide = "-" + digits.substr(0, 700) + "." + digits.substr(700);
+    Column cell(SQL_NUMERIC);
+    cell.Fetch(wide);
+    EXPECT_EQ(cell.Text(), wide);
+
+    // a wide-character parameter's text is owned by the value and rebuilt from the parsed number
+    Column parameter(SQL_NUMERIC);
+    char* owned = new char[wide.size() + 1];
+    std::memcpy(owned, wide.c_str(), wide.size() + 1);
+    parameter.Typed().SetOwnedText(owned, wide.size());
+    const char* text = nullptr;
+    int32_t length = 0;
+    EXPECT_FALSE(Kestova::KTypeUtilities::Stringify(parameter.value.get(), &text, &length, false));
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), wide);
+}
+
+TEST(ValueClassesTest, YearsBeforeOneGoToTheServerInItsBcForm)
+{
+    Column date(SQL_TYPE_DATE);
+    date.Binary<Kit::TDWDate>() = {-44, 3, 15};
+    Column stamp(SQL_TYPE_TIMESTAMP);
+    stamp.Binary<Kit::TDWTimestamp>() = {-1, 1, 1, 10, 0, 0, 0};
+    Column modern(SQL_TYPE_DATE);
+    modern.Binary<Kit::TDWDate>() = {2024, 2, 29};
+    const struct {
+        Column& column;
+        const char* text;
+        bool owned;
+    } cases[] = {{date, "0044-03-15 BC", true}, {stamp, "0001-01-01 10:00:00 BC", true}, {modern, "2024-02-29", false}};
+    for (const auto& c : cases) {
+        const char* text = nullptr;
+        int32_t length = 0;
+        EXPECT_EQ(Kestova::KTypeUtilities::Stringify(c.column.value.get(), &text, &length, false), c.owned);
+        EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.text);
+        if (c.owned) delete[] text;
+    }
+}
+
 TEST(ValueClassesTest, WithoutOutputConversionTheCellIsNotParsed)
 {
     Column date(SQL_TYPE_DATE);

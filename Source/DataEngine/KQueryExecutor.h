@@ -104,6 +104,10 @@ public:
     // Ends this executor's batch-insert stream and hands back the statement's final result; an
     // empty result when the connection's stream is not this executor's.
     KPGResult FinishStreamingExecution();
+    // Ends this executor's open stream before another operation of the connection uses it. A
+    // failure drops the stream all the same and is thrown as ErrorException: 08S01, or the
+    // server's SQLSTATE, when the connection was lost on the way.
+    void EndStream();
 
 private:
     enum class Path { SIMPLE, PREPARED, STREAM };

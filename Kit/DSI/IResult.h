@@ -28,6 +28,9 @@ public:
     virtual DSIResultType GetResultType() = 0;
     virtual bool HasRowCount() = 0;
     virtual std::uint64_t GetRowCount() = 0;
+    // The count of a searched UPDATE or DELETE: when it changed no row, an ODBC 3 application is
+    // answered SQL_NO_DATA.
+    virtual bool IsSearchedChange() { return false; }
     // The columns of a result set; null for a row count.
     virtual IColumns* GetSelectColumns() = 0;
 

@@ -1,5 +1,6 @@
 #include "Execution.h"
 
+#include "DSIEnvPropertyKey.h"
 #include "ExecutionParameters.h"
 #include "RowDescription.h"
 #include "StatementStates.h"
@@ -53,7 +54,17 @@ SQLRETURN ExecuteStatement(StmtHandle& stmt) {
   }
   if (rc == SQL_ERROR) return rc;  // no parameter set reached the driver: no result to enter
   EnterCurrentResult(stmt);
-  return rc;
+  return ExecutedOutcome(stmt, rc);
+}
+
+SQLRETURN ExecutedOutcome(StmtHandle& stmt, SQLRETURN rc) {
+  if (rc != SQL_SUCCESS) return rc;
+  IResult* result = CurrentResult(stmt);
+  if (result == nullptr || result->GetResultType() != DSI_ROW_COUNT || !result->IsSearchedChange() ||
+      result->GetRowCount() != 0)
+    return rc;
+  const AttributeData* version = stmt.Conn().Env().Environment().GetProperty(DSI_ENV_ODBC_VERSION);
+  return version != nullptr && version->GetInt32Value() >= static_cast<int32_t>(SQL_OV_ODBC3) ? SQL_NO_DATA : rc;
 }
 
 void EnterCurrentResult(StmtHandle& stmt) {

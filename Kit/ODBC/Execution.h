@@ -21,6 +21,10 @@ SQLRETURN ExecuteStatement(StmtHandle& stmt);
 // a row count (S4). Also for the end of data at execution.
 void EnterCurrentResult(StmtHandle& stmt);
 
+// The answer of an execution that ran: SQL_NO_DATA in place of SQL_SUCCESS for an ODBC 3
+// application when the statement was a searched UPDATE or DELETE that changed no row.
+SQLRETURN ExecutedOutcome(StmtHandle& stmt, SQLRETURN rc);
+
 // A catalog function's result becomes the statement's cursor, in place of any prepared
 // statement (closing it leads back to the allocated state).
 void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result);

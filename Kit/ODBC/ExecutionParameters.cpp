@@ -52,7 +52,7 @@ SQLRETURN NextDataAtExecution(StmtHandle& stmt, SQLPOINTER* token) {
     stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
     const SQLRETURN rc = Run(stmt);
     EnterCurrentResult(stmt);
-    return rc;
+    return ExecutedOutcome(stmt, rc);
   } catch (...) {
     CancelDataAtExecution(stmt);
     throw;

@@ -1,6 +1,7 @@
 #include "ParameterExecution.h"
 
 #include "OdbcError.h"
+#include "ParameterRowListener.h"
 
 namespace Kit {
 namespace {
@@ -70,7 +71,8 @@ SQLRETURN ParameterExecution::Start() {
 SQLRETURN ParameterExecution::Execute(IQueryExecutor& executor, IWarningListener* listener) {
   if (m_data) m_data->Push(executor);
   NoParameterSets outputs;
-  executor.Execute(listener, &m_sets, &outputs, &m_statuses);
+  ParameterRowListener rows(*listener, m_statuses);
+  executor.Execute(&rows, &m_sets, &outputs, &m_statuses);
   return m_statuses.Outcome(SQL_SUCCESS);
 }
 

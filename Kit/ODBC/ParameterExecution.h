@@ -30,8 +30,8 @@ class ParameterExecution {
   SQLRETURN Start();
   DataAtExecution* Data() { return m_data.get(); }
 
-  // Runs the executor over the sets; SQL_SUCCESS_WITH_INFO when some of them failed. Throws
-  // what the executor throws.
+  // Runs the executor over the sets; SQL_SUCCESS_WITH_INFO when some of them failed, SQL_ERROR
+  // when all did. Throws what the executor throws.
   SQLRETURN Execute(IQueryExecutor& executor, IWarningListener* listener);
 
  private:

@@ -43,7 +43,8 @@ void ParameterStatusSet::SetStatus(std::uint64_t setNumber, DSIParamSetStatus st
 }
 
 SQLRETURN ParameterStatusSet::Outcome(SQLRETURN executed) const {
-  return executed == SQL_SUCCESS && m_failed > 0 ? SQL_SUCCESS_WITH_INFO : executed;
+  if (executed != SQL_SUCCESS || m_failed == 0) return executed;
+  return AllFailed() ? SQL_ERROR : SQL_SUCCESS_WITH_INFO;
 }
 
 void ParameterStatusSet::Write(SQLULEN row, SQLUSMALLINT status) {

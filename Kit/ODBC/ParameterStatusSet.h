@@ -25,7 +25,8 @@ class ParameterStatusSet : public IParameterSetStatusSet {
 
   std::uint64_t Delivered() const { return m_rows.size(); }
   SQLULEN RowOf(std::uint64_t setNumber) const { return m_rows[setNumber - 1]; }
-  // SQL_SUCCESS_WITH_INFO for an execution that succeeded while some sets failed.
+  // SQL_SUCCESS_WITH_INFO for an execution that succeeded while some sets failed, SQL_ERROR
+  // when every set failed: nothing of it was done.
   SQLRETURN Outcome(SQLRETURN executed) const;
   bool AllFailed() const { return m_failed > 0 && m_failed == m_processed; }
 

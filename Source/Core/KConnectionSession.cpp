@@ -86,7 +86,7 @@ void KConnection::ExecuteSimpleQuery(const std::string& sql, const Kit::WString&
     KPGConnection& connection = m_settings.m_pgConnection;
     const KPGResult result = connection.Execute(sql);
     if (result.GetResultStatus() > PGRES_TUPLES_OK) {
-        const Kit::WString text = ToWideText(connection.GetErrorMessage().c_str());
+        const Kit::WString text = ToWideText(result.GetResultErrorText(connection.GetErrorMessage()).c_str());
         if (const char* sqlState = result.GetResultErrorField('C')) {
             throw Kit::ErrorException(Kit::SQLState(sqlState), K_COMPONENT_ID, messageKey, {text});
         }
@@ -134,6 +134,8 @@ void KConnection::Disconnect()
 
 void KConnection::FinishOpenStream()
 {
+    // A load that fails at its end (a deferred constraint, a lost server) fails the statement
+    // that ended it.
     if (m_settings.m_streamingExecutor != nullptr) {
         m_settings.m_streamingExecutor->EndStream();
     }

@@ -234,7 +234,7 @@ KPGDescribeResult KPGConnection::Prepare(const std::string& planName, const std:
 
 void KPGConnection::ThrowStatementError(const KPGDescribeResult& failed, const Kit::WString& messageKey) const
 {
-    const Kit::WString text = ToWideText(PQerrorMessage(m_conn));
+    const Kit::WString text = ToWideText(failed.GetResultErrorText(PQerrorMessage(m_conn)).c_str());
     const char* sqlState = failed.GetResultErrorField('C');
     if (sqlState != nullptr) {
         throw Kit::ErrorException(false, Kit::SQLState(sqlState), failed.GetResultErrorCode(), text);

@@ -17,11 +17,12 @@ namespace {
 
 constexpr size_t PLAN_NAME_SIZE = 40;
 
-// The failures of preparing that a direct execution passes over by running the text unprepared:
-// general errors and every error the server reported with its own SQLSTATE.
-bool IsServerOrGeneralError(const Kit::ErrorException& error)
+// The one failure of preparing that a direct execution passes over by running the text
+// unprepared: the server saying the statement cannot be prepared. Any other failure is the
+// statement's own, and running it again unprepared would only hide it behind another.
+bool CannotBePrepared(const Kit::ErrorException& error)
 {
-    return error.GetStateKey() == Kit::DIAG_GENERAL_ERROR || error.HasCustomState();
+    return error.HasCustomState() && error.GetCustomState().GetText() == "0A000";
 }
 
 } // namespace
@@ -81,7 +82,8 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
             executor->InitializePreparedExecutor(description);
         }
     } catch (const Kit::ErrorException& error) {
-        if (m_directExecute && IsServerOrGeneralError(error)) {
+        // Unprepared, parameter markers would reach the server as they are.
+        if (m_directExecute && !parsed._hasParameterMarkers && CannotBePrepared(error)) {
             if (info) {
                 log->LogInfo("Kestova", "KDataEngine", "Prepare", "General error: continue with direct execute");
             }

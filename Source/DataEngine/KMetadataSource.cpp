@@ -341,7 +341,7 @@ void KMetadataSource::Execute(const std::string& query)
         }
         return;
     }
-    const std::string message = m_settings->m_pgConnection.GetErrorMessage();
+    const std::string message = m_result.GetResultErrorText(m_settings->m_pgConnection.GetErrorMessage());
     if (level > Kit::LOG_FATAL)
         m_log->LogError(COMPONENT, CLASS, "Execute", "Status: %s: Message: %s", m_result.GetCommandStatus(),
                         message.c_str());

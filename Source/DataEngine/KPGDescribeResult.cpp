@@ -75,10 +75,32 @@ std::string KPGDescribeResult::GetResultErrorMessage() const
     return text ? std::string(text) : std::string();
 }
 
+std::string KPGDescribeResult::GetResultErrorText(const std::string& fallback) const
+{
+    return ServerErrorText(m_pgResult, fallback);
+}
+
 int ReadNativeErrorCode(const pg_result* result)
 {
     const char* code = PQresultErrorField(result, 'V');
     return code ? std::atoi(code) : 0;
+}
+
+std::string ServerErrorText(const pg_result* result, const std::string& fallback)
+{
+    const char* primary = PQresultErrorField(result, 'M');
+    if (primary == nullptr) {
+        const std::string::size_type end = fallback.find_last_not_of("\r\n");
+        return end == std::string::npos ? std::string() : fallback.substr(0, end + 1);
+    }
+    std::string text = primary;
+    if (const char* detail = PQresultErrorField(result, 'D')) {
+        text.append("\nDETAIL: ").append(detail);
+    }
+    if (const char* hint = PQresultErrorField(result, 'H')) {
+        text.append("\nHINT: ").append(hint);
+    }
+    return text;
 }
 
 } // namespace Kestova

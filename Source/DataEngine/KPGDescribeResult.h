@@ -48,6 +48,8 @@ public:
     int GetResultErrorCode() const;
     // A copy of the result's error text; "" without one.
     std::string GetResultErrorMessage() const;
+    // The text an application is shown for the result's error: see ServerErrorText.
+    std::string GetResultErrorText(const std::string& fallback) const;
 
 protected:
     // The connection hands the raw result to its COPY LOCAL channel.
@@ -63,5 +65,9 @@ private:
 // Reads a result's native error code from its field 'V': 0 when the field is absent or is not a
 // decimal number.
 int ReadNativeErrorCode(const pg_result* result);
+// The server's primary message, its detail and its hint on lines of their own; the severity,
+// the position and the context lines are the log's, not the application's. Without a primary
+// message (a failure found on the client) the fallback, without its trailing line breaks.
+std::string ServerErrorText(const pg_result* result, const std::string& fallback);
 
 } // namespace Kestova

@@ -49,7 +49,7 @@ void KPGResult::FetchMore()
         return;
     }
     if (status == PGRES_NONFATAL_ERROR || status == PGRES_FATAL_ERROR) {
-        const Kit::WString text = ToWideText(PQerrorMessage(m_pgConn));
+        const Kit::WString text = ToWideText(ServerErrorText(next, PQerrorMessage(m_pgConn)).c_str());
         const char* sqlState = PQresultErrorField(next, 'C');
         if (sqlState) {
             throw Kit::ErrorException(false, Kit::SQLState(sqlState), ReadNativeErrorCode(next), text);

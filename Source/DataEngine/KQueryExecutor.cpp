@@ -54,6 +54,13 @@ bool KQueryExecutor::IsResultSetCommand(const char* command)
     return StartsWith(command, "SELECT") || StartsWith(command, "SHOW") || StartsWith(command, "EXPLAIN");
 }
 
+std::unique_ptr<KSimpleRowCountResult> KQueryExecutor::MakeRowCountResult(const char* command)
+{
+    auto result = std::make_unique<KSimpleRowCountResult>(Kit::DSI_ROW_COUNT_UNKNOWN);
+    result->SetSearchedChange(StartsWith(command, "UPDATE") || StartsWith(command, "DELETE"));
+    return result;
+}
+
 KQueryExecutor::ParameterArrays::ParameterArrays(const std::vector<uint64_t>& parameterTypes)
     : chunkTexts(parameterTypes.size()), totalLengths(parameterTypes.size(), 0),
       chunkCounts(parameterTypes.size(), 0), chunkLengths(parameterTypes.size()), types(parameterTypes),
@@ -137,7 +144,7 @@ void KQueryExecutor::InitializePreparedExecutor(KPGDescribeResult& description)
         m_queryKind = QUERY_KIND_SELECT;
         return;
     }
-    m_results.AddResult(std::make_unique<KSimpleRowCountResult>(Kit::DSI_ROW_COUNT_UNKNOWN));
+    m_results.AddResult(MakeRowCountResult(command));
     m_queryKind = StartsWith(command, "INSERT")       ? QUERY_KIND_INSERT
                   : StartsWith(command, "COPY_LOCAL") ? QUERY_KIND_COPY_LOCAL
                                                       : QUERY_KIND_OTHER;
@@ -322,10 +329,11 @@ void KQueryExecutor::PostParamWarning(const Kit::ErrorException& error)
     if (m_warningListener == nullptr) {
         return;
     }
+    // The set failed: its record is an error under the conversion's own state, not a warning.
     if (error.HasCustomState()) {
         m_warningListener->PostWarning(error, error.GetCustomState());
     } else {
-        m_warningListener->PostWarning(error, Kit::DIAG_GENERAL_WARNING);
+        m_warningListener->PostWarning(error, error.GetStateKey());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "IQueryExecutor.h"
 #include "KPGDescribeResult.h"
 #include "KPGResult.h"
+#include "KSimpleRowCountResult.h"
 
 #include <cstdint>
 #include <map>
@@ -105,14 +106,16 @@ public:
     // empty result when the connection's stream is not this executor's.
     KPGResult FinishStreamingExecution();
     // Ends this executor's open stream before another operation of the connection uses it. A
-    // failure drops the stream all the same and is thrown as ErrorException: 08S01, or the
-    // server's SQLSTATE, when the connection was lost on the way.
+    // failure drops the stream all the same and is thrown as ErrorException with the server's
+    // SQLSTATE, or 08S01 when the connection was lost on the way.
     void EndStream();
 
 private:
     enum class Path { SIMPLE, PREPARED, STREAM };
 
     static bool IsResultSetCommand(const char* command);
+    // The row count of a statement the server describes by its command name.
+    static std::unique_ptr<KSimpleRowCountResult> MakeRowCountResult(const char* command);
     void PromoteToStream(const char* streamingCommand);
     bool IsDirectBatchInsert() const;
     void FinishAnyStream() noexcept;
@@ -127,11 +130,14 @@ private:
     void ProcessBoundParam(Kit::IParameterSource* source, int parameter, ParameterArrays& arrays);
     void HandlePreparedParamException(const Kit::ErrorException& error, uint64_t setNumber);
     void PostParamWarning(const Kit::ErrorException& error);
+    void PostSetError(const KPGResult& result);
+    // The text an application is shown for a failed result.
+    std::string ErrorText(const KPGDescribeResult& result) const;
 
     // The three execution paths.
     Path ChoosePath() const;
-    void RunPath(Path path, uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result);
-    void ExecutePrepared(uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result);
+    void RunPath(Path path, uint64_t& rowCount, bool& isParameterArray, KPGResult& result);
+    void ExecutePrepared(uint64_t& rowCount, bool& isParameterArray, KPGResult& result);
     bool RecordSetOutcome(KPGResult& result, uint64_t setNumber, bool hasSet);
     void SetSetStatus(Kit::DSIParamSetStatus status, bool hasSet);
     void ExecuteSimple(KPGResult& result);
@@ -140,7 +146,7 @@ private:
     void BeginStreamingExecution(Kit::IWarningListener* listener);
 
     // Fills the result objects from the server's results of one execution.
-    void ReadResults(KPGResult& result, uint64_t rowCount, bool isMultiRowInsert, bool isPrepared);
+    void ReadResults(KPGResult& result, uint64_t rowCount, bool isParameterArray, bool isPrepared);
     void TakeRows(Kit::IResult* current, KPGResult& result, bool isPrepared);
     void AdvanceResult(KPGResult& result);
     Kit::IResult* CurrentResult(int line);

@@ -23,18 +23,12 @@ namespace {
 constexpr char COMPONENT[] = "Kestova";
 constexpr char CLASS_NAME[] = "KQueryExecutor";
 constexpr char SOURCE_FILE[] = "DataEngine/KQueryExecutor";
-constexpr char BUSY_CONNECTION[] = "Multiple commands cannot be active on the same connection";
 // The native code of a warning that the simple path's first result carries.
 constexpr int32_t SIMPLE_WARNING_CODE = 1;
 // The native code of a server warning without SQLSTATE.
 constexpr int32_t UNKNOWN_WARNING_CODE = 9999;
 
 const char* OrNull(const char* text) { return text != nullptr ? text : "null"; }
-
-bool IsBusyConnectionError(const Kit::ErrorException& error)
-{
-    return error.HasMessageParams() && error.GetMessageParams().front().Find(Kit::WString(BUSY_CONNECTION)) >= 0;
-}
 
 uint64_t ReadRowCount(const KPGResult& result, int line)
 {
@@ -84,10 +78,10 @@ void KQueryExecutor::Execute(Kit::IWarningListener* listener, Kit::IParameterSet
     KPGResult result = m_connection->CreateResult();
     result.SetStatement(m_statement);
     uint64_t rowCount = 0;
-    bool isMultiRowInsert = false;
+    bool isParameterArray = false;
     // Pieces pushed for this execution must not join those of the next, even when it fails.
     try {
-        RunPath(path, rowCount, isMultiRowInsert, result);
+        RunPath(path, rowCount, isParameterArray, result);
     } catch (...) {
         m_pushedData.clear();
         throw;
@@ -107,28 +101,36 @@ void KQueryExecutor::Execute(Kit::IWarningListener* listener, Kit::IParameterSet
         if (!result.HasResult()) {
             throw m_connection->IsLost() ? LostConnectionError(m_connection->GetErrorMessage()) : ExecutionError(m_query);
         }
-        ReadResults(result, rowCount, isMultiRowInsert, path == Path::PREPARED);
+        ReadResults(result, rowCount, isParameterArray, path == Path::PREPARED);
     }
     m_results.Reset();
     m_connection->PostAndClearNotices(listener);
 }
 
+// A single parameter set runs prepared even when the statement could stream: the stream tells
+// only which rows the server rejected, while the prepared path brings the server's reason, and
+// one row gains nothing from a bulk load.
 KQueryExecutor::Path KQueryExecutor::ChoosePath() const
 {
     if (!m_describeResult.HasResult()) {
         return Path::SIMPLE;
     }
-    return m_settings->m_streamingExecutor == this || m_isStreaming ? Path::STREAM : Path::PREPARED;
+    const bool streamOpen = m_settings->m_streamingExecutor == this;
+    if ((streamOpen || m_isStreaming) && m_inputParamSets->GetParameterSetCount() > 1) {
+        return Path::STREAM;
+    }
+    return Path::PREPARED;
 }
 
-// Runs the path; the COPY LOCAL code's exceptions become ErrorException here, and the two kinds
-// of failure that leave the execution's results to speak for it are swallowed.
-void KQueryExecutor::RunPath(Path path, uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result)
+// Runs the path; the COPY LOCAL code's exceptions, and any other failure, become ErrorException
+// here.
+void KQueryExecutor::RunPath(Path path, uint64_t& rowCount, bool& isParameterArray, KPGResult& result)
 {
     try {
-        // Another executor's stream would hold the connection.
+        // An open stream, even this executor's when it runs a single set prepared, would hold the
+        // connection.
         KQueryExecutor* streaming = m_settings->m_streamingExecutor;
-        if (streaming != nullptr && streaming != this) {
+        if (streaming != nullptr && (streaming != this || path != Path::STREAM)) {
             streaming->FinishStreamingExecution();
         }
         switch (path) {
@@ -136,7 +138,7 @@ void KQueryExecutor::RunPath(Path path, uint64_t& rowCount, bool& isMultiRowInse
             ExecuteStream(rowCount);
             break;
         case Path::PREPARED:
-            ExecutePrepared(rowCount, isMultiRowInsert, result);
+            ExecutePrepared(rowCount, isParameterArray, result);
             break;
         case Path::SIMPLE:
             ExecuteSimple(result);
@@ -146,27 +148,25 @@ void KQueryExecutor::RunPath(Path path, uint64_t& rowCount, bool& isMultiRowInse
         ThrowClientException(error);
     } catch (ServerException& error) {
         ThrowServerException(error);
-    } catch (const Kit::ErrorException& error) {
-        if (!IsBusyConnectionError(error)) {
-            throw;
-        }
-        if (LogsAt(Kit::LOG_WARNING)) {
-            m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ErrorException: %s: %s",
-                              error.GetMessageKeyOrText().GetAsAnsiString().c_str(),
-                              error.GetMessageParams().front().GetAsAnsiString().c_str());
-        }
-        if (m_warningListener != nullptr) {
-            m_warningListener->PostWarning(error, Kit::DIAG_GENERAL_WARNING);
-        }
+    } catch (const Kit::ErrorException&) {
+        throw;
     } catch (const std::exception& error) {
+        // Nothing of the execution can be trusted (out of memory, say): it fails, and an open
+        // stream is reported and dropped as for a failure found by the load code.
         if (LogsAt(Kit::LOG_ERROR)) {
             m_log->LogError(COMPONENT, CLASS_NAME, "Execute", "Unexpected exception: %s", error.what());
         }
+        ThrowClientException(ClientException(SOURCE_FILE, __LINE__, "Execute", error.what()));
     }
 }
 
-void KQueryExecutor::ExecutePrepared(uint64_t& rowCount, bool& isMultiRowInsert, KPGResult& result)
+void KQueryExecutor::ExecutePrepared(uint64_t& rowCount, bool& isParameterArray, KPGResult& result)
 {
+    if (m_queryKind == QUERY_KIND_SELECT && m_inputParamSets->GetParameterSetCount() > 1) {
+        // Only the last set's rows could be shown: refused before the statement is sent.
+        throw Kit::ErrorException(false, Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, 0,
+                                  Kit::WString("A statement that returns rows cannot run with an array of parameters"));
+    }
     const int count = m_numParams;
     ParameterArrays arrays(m_paramTypes);
     // Per parameter, its chunk texts and chunk lengths, as the client library takes them.
@@ -177,9 +177,8 @@ void KQueryExecutor::ExecutePrepared(uint64_t& rowCount, bool& isMultiRowInsert,
 
     std::vector<Kit::IParameterSource*> sources;
     m_inputParamSets->GetParameterSet()->GetParamSources(sources);
-    if (m_inputParamSets->GetParameterSetCount() > 1 && m_queryKind == QUERY_KIND_INSERT) {
-        isMultiRowInsert = true;
-    }
+    // Each failed set of an array has its own record; the result of the last one is not thrown.
+    isParameterArray = m_inputParamSets->GetParameterSetCount() > 1;
 
     uint64_t setNumber = 0;
     for (;;) {
@@ -228,7 +227,7 @@ bool KQueryExecutor::RecordSetOutcome(KPGResult& result, uint64_t setNumber, boo
         }
         if (m_inputParamSets->GetParameterSetCount() == 1 && m_warningListener != nullptr) {
             m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, result.GetResultErrorCode(),
-                                                       ToWideText(m_connection->GetErrorMessage().c_str()));
+                                                       ToWideText(ErrorText(result).c_str()));
         }
         result.NextResult();
         return true;
@@ -238,17 +237,33 @@ bool KQueryExecutor::RecordSetOutcome(KPGResult& result, uint64_t setNumber, boo
             m_log->LogInfo(COMPONENT, CLASS_NAME, "Execute", "Error for row %u: %s", row,
                            m_connection->GetErrorMessage().c_str());
         }
-        // With several sets this warning and the set's status are all the application learns of
-        // the failure; a single set's error is thrown afterwards.
+        // With several sets this record, numbered with the set, and the set's status are all the
+        // application learns of the failure; a single set's error is thrown afterwards.
         if (m_inputParamSets->GetParameterSetCount() > 1 && m_warningListener != nullptr) {
-            m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, result.GetResultErrorCode(),
-                                                       ToWideText(m_connection->GetErrorMessage().c_str()));
+            PostSetError(result);
         }
         return false;
     default:
         SetSetStatus(Kit::DSI_PARAM_SET_SUCCESS, hasSet);
         return true;
     }
+}
+
+// The failed set's record: the server's SQLSTATE and text, numbered with the set.
+void KQueryExecutor::PostSetError(const KPGResult& result)
+{
+    const Kit::WString text = ToWideText(ErrorText(result).c_str());
+    const auto row = static_cast<int64_t>(m_inputParamSets->GetParameterSetIndex());
+    if (const char* sqlState = result.GetResultErrorField('C')) {
+        m_warningListener->PostPreformattedWarning(Kit::SQLState(sqlState), result.GetResultErrorCode(), text, row);
+    } else {
+        m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_ERROR, result.GetResultErrorCode(), text, row);
+    }
+}
+
+std::string KQueryExecutor::ErrorText(const KPGDescribeResult& result) const
+{
+    return result.GetResultErrorText(m_connection->GetErrorMessage());
 }
 
 void KQueryExecutor::SetSetStatus(Kit::DSIParamSetStatus status, bool hasSet)
@@ -283,7 +298,7 @@ void KQueryExecutor::ExecuteSimple(KPGResult& result)
                                           "one query.");
                 }
             }
-            auto rowCount = std::make_unique<KSimpleRowCountResult>(Kit::DSI_ROW_COUNT_UNKNOWN);
+            auto rowCount = MakeRowCountResult(command);
             added = rowCount.get();
             holder = rowCount.get();
             m_results.AddResult(std::move(rowCount));
@@ -304,7 +319,7 @@ void KQueryExecutor::ExecuteSimple(KPGResult& result)
     if (result.GetResultStatus() == PGRES_NONFATAL_ERROR) {
         if (m_warningListener != nullptr) {
             m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, SIMPLE_WARNING_CODE,
-                                                       ToWideText(m_connection->GetErrorMessage().c_str()));
+                                                       ToWideText(ErrorText(result).c_str()));
         }
         result.NextResult();
     }
@@ -312,7 +327,7 @@ void KQueryExecutor::ExecuteSimple(KPGResult& result)
 
 // Walks the server's results in step with the result objects. A result set whose rows still
 // arrive in parts stops the walk: it reads its rows and the later results itself.
-void KQueryExecutor::ReadResults(KPGResult& result, uint64_t rowCount, bool isMultiRowInsert, bool isPrepared)
+void KQueryExecutor::ReadResults(KPGResult& result, uint64_t rowCount, bool isParameterArray, bool isPrepared)
 {
     while (result.HasResult()) {
         const ExecStatusType status = result.GetResultStatus();
@@ -340,9 +355,9 @@ void KQueryExecutor::ReadResults(KPGResult& result, uint64_t rowCount, bool isMu
             break;
         case PGRES_NONFATAL_ERROR:
         case PGRES_FATAL_ERROR:
-            if (isMultiRowInsert && rowCount != 0) {
-                // Earlier sets inserted rows: the count stands for the array.
-                static_cast<KSimpleRowCountResult*>(CurrentResult(__LINE__))->SetRowCount(rowCount);
+            if (isParameterArray) {
+                // The last set's failure has its record already: the count stands for the array.
+                SetCurrentRowCount(rowCount);
             } else {
                 logAndThrowExecutionError(result, m_warningListener, false);
             }
@@ -381,7 +396,7 @@ void KQueryExecutor::AdvanceResult(KPGResult& result)
     if (result.HasResult() && result.GetResultStatus() == PGRES_NONFATAL_ERROR) {
         if (m_warningListener != nullptr) {
             m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, result.GetResultErrorCode(),
-                                                       ToWideText(m_connection->GetErrorMessage().c_str()));
+                                                       ToWideText(ErrorText(result).c_str()));
         }
         result.NextResult();
     }
@@ -426,12 +441,13 @@ void KQueryExecutor::logAndThrowExecutionError(KPGResult& result, Kit::IWarningL
                         OrNull(failed.GetResultErrorField('D')), OrNull(failed.GetResultErrorField('H')),
                         OrNull(failed.GetResultErrorField('W')));
     }
-    const Kit::WString message = ToWideText(text.c_str());
+    const std::string shown = ErrorText(failed);
+    const Kit::WString message = ToWideText(shown.c_str());
     if (status == PGRES_FATAL_ERROR || alwaysThrow) {
         if (sqlState != nullptr) {
             throw Kit::ErrorException(false, Kit::SQLState(sqlState), failed.GetResultErrorCode(), message);
         }
-        throw m_connection->IsLost() ? LostConnectionError(text) : ExecutionError(text);
+        throw m_connection->IsLost() ? LostConnectionError(shown) : ExecutionError(shown);
     }
     if (status != PGRES_NONFATAL_ERROR || listener == nullptr) {
         return;
@@ -462,7 +478,7 @@ void KQueryExecutor::ThrowClientException(const ClientException& error)
         } else if (m_settings->m_disableCopyLocal || m_copyLocalCount >= 2) {
             keepChannel = true;
         } else {
-            text = m_connection->ReadResult().GetResultErrorMessage();
+            text = ErrorText(m_connection->ReadResult());
         }
     }
     if (!keepChannel) {
@@ -484,18 +500,19 @@ void KQueryExecutor::ThrowServerException(ServerException& error)
         m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ServerException: %s", error.getMessage());
     }
     // Owns the exception's result from here, whatever is thrown below.
+    const std::string fallback = error.getMessage();
     const KPGDescribeResult failed(nullptr, error.result);
     error.result = nullptr;
     m_connection->ReadResult();
     m_connection->CloseCopyChannel();
     m_settings->m_streamingExecutor = nullptr;
     const int32_t nativeCode = failed.GetResultErrorCode();
-    const Kit::WString message = ToWideText(failed.GetResultErrorMessage().c_str());
+    const Kit::WString message = ToWideText(failed.GetResultErrorText(fallback).c_str());
+    const char* sqlState = failed.GetResultErrorField('C');
+    if (sqlState != nullptr) {
+        throw Kit::ErrorException(false, Kit::SQLState(sqlState), nativeCode, message);
+    }
     if (m_connection->IsLost()) {
-        const char* sqlState = failed.GetResultErrorField('C');
-        if (sqlState != nullptr) {
-            throw Kit::ErrorException(false, Kit::SQLState(sqlState), nativeCode, message);
-        }
         throw LostConnectionError(failed.GetResultErrorMessage());
     }
     throw Kit::ErrorException(false, Kit::DIAG_GENERAL_ERROR, nativeCode, message);

@@ -116,8 +116,6 @@ void KQueryExecutor::ExecuteStream(uint64_t& rowCount)
     std::vector<int64_t> serverRejected;
     uint64_t setNumber = 0;
     Protocol::ByteBuffer row(Protocol::ByteBuffer::kStandardCapacity, Protocol::ByteBuffer::kStandardMaxCapacity);
-    const Kit::ErrorException rejectedWarning(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
-                                              {Kit::WString("Row rejected by server; see server log for details")});
 
     const bool headerDue = m_settings->m_streamingExecutor != this;
     if (headerDue) {
@@ -170,7 +168,7 @@ void KQueryExecutor::ExecuteStream(uint64_t& rowCount)
             // Refused like a value that cannot be converted: the other rows go on.
             clientRejected.push_back(static_cast<int64_t>(setNumber));
             if (m_warningListener) {
-                m_warningListener->PostWarning(OversizedRowWarning(size, row.maxCapacity), Kit::DIAG_GENERAL_WARNING);
+                m_warningListener->PostWarning(OversizedRowWarning(size, row.maxCapacity), Kit::DIAG_GENERAL_ERROR);
             }
             continue;
         }
@@ -216,7 +214,11 @@ void KQueryExecutor::ExecuteStream(uint64_t& rowCount)
         case KRowOutcome::ServerRejected:
             m_paramSetStatus->SetStatus(set, Kit::DSI_PARAM_SET_ERROR);
             if (m_warningListener) {
-                m_warningListener->PostWarning(rejectedWarning, Kit::DIAG_GENERAL_WARNING);
+                // The load reports row numbers only: the reason is in the server's log.
+                m_warningListener->PostPreformattedWarning(
+                    Kit::DIAG_GENERAL_ERROR, 0,
+                    Kit::WString("Row rejected by server; the batch insert does not report why, see the server log"),
+                    static_cast<int64_t>(set));
             }
             break;
         }
@@ -232,7 +234,15 @@ void KQueryExecutor::ExecuteStream(uint64_t& rowCount)
         if (LogsAt(Kit::LOG_TRACE)) {
             m_log->LogTrace(kComponent, kClass, "ExecuteStream", "AUTOCOMMIT property on, finishing COPY");
         }
-        FinishStreamingExecution();
+        try {
+            FinishStreamingExecution();
+        } catch (ServerException&) {
+            // The load failed as a whole at its end: none of the rows it accepted is stored.
+            for (uint64_t set = 1; set <= outcomes.size(); ++set) {
+                m_paramSetStatus->SetStatus(set, Kit::DSI_PARAM_SET_ERROR);
+            }
+            throw;
+        }
     } else if (LogsAt(Kit::LOG_TRACE)) {
         m_log->LogTrace(kComponent, kClass, "ExecuteStream", "AUTOCOMMIT property is off, leaving COPY running");
     }

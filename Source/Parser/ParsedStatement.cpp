@@ -87,8 +87,11 @@ void ParsedStatement::_parse()
         }
     }
 
-    for (const Token& token : output)
+    for (const Token& token : output) {
         _parsedStatement += token.toStringWithDelimiter();
+        if (token.quote == QUOTE_NONE() && token.text.find('?') != std::string::npos)
+            _hasParameterMarkers = true;
+    }
 }
 
 Token ParsedStatement::_checkForDateTimeEscape(const EscapeSequence& escape) const

@@ -28,6 +28,8 @@ public:
 
     const std::string _statement;
     std::string _parsedStatement;
+    // A "?" outside quotes: the text takes parameters.
+    bool _hasParameterMarkers = false;
 
 private:
     // One open escape clause: the word after "{", the token after that word, and how far the

@@ -25,7 +25,7 @@ using Kestova::KPGDescribeResult;
 using Kestova::KPGResult;
 using Kestova::KQueryExecutor;
 
-const char kRejected[] = "KExecutionError Row rejected by server; see server log for details";
+const char kRejected[] = "Row rejected by server; the batch insert does not report why, see the server log";
 
 class BatchInsertStreamTest : public testing::Test {
 protected:
@@ -176,16 +176,16 @@ TEST_F(BatchInsertStreamTest, ExecutingAnotherStreamingStatementEndsTheOpenStrea
     SetAutocommit(false);
     auto first = Prepare("insert into bulk values (?, ?)");
     auto second = Prepare("insert into bulk (n) values (?)");
-    Sets rows(2, {{Text("1"), Text("a")}});
-    EXPECT_EQ(Execute(*first, rows), 1u);
+    Sets rows(2, {{Text("1"), Text("a")}, {Text("2"), Text("b")}});
+    EXPECT_EQ(Execute(*first, rows), 2u);
     ASSERT_EQ(Settings().m_streamingExecutor, first.get());
 
     // Executing another executor first ends the open stream, whose rows stay loaded.
-    Sets more(1, {{Text("2")}});
-    EXPECT_EQ(Execute(*second, more), 1u);
+    Sets more(1, {{Text("3")}, {Text("4")}});
+    EXPECT_EQ(Execute(*second, more), 2u);
     EXPECT_EQ(Settings().m_streamingExecutor, second.get());
     second->FinishStreamingExecution();
-    EXPECT_EQ(Value0("select count(*) from bulk"), "2");
+    EXPECT_EQ(Value0("select count(*) from bulk"), "4");
 }
 
 } // namespace

@@ -94,20 +94,41 @@ TEST_F(DataEngineTest, EveryPrepareOfTheConnectionTakesTheNextPlanNumber)
 
 TEST_F(DataEngineTest, OnlyADirectExecutionPassesOverAStatementTheServerCannotPrepare)
 {
-    const Kit::WString bad("SELEC 1");
+    const Kit::WString unpreparable("COPY nosuch FROM LOCAL '/nonexistent/a'");
     try {
-        Prepare(*m_engine, bad);
-        FAIL() << "a statement the server refused was prepared";
+        Prepare(*m_engine, unpreparable);
+        FAIL() << "a statement the server cannot prepare was prepared";
     } catch (const Kit::ErrorException& error) {
-        EXPECT_EQ(error.GetSqlState(), "42601");
+        EXPECT_EQ(error.GetSqlState(), "0A000");
     }
 
     m_engine->SetDirectExecute();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "direct execution" : "a later prepare of the same statement");
-        std::unique_ptr<KQueryExecutor> executor = Prepare(*m_engine, bad);
+        std::unique_ptr<KQueryExecutor> executor = Prepare(*m_engine, unpreparable);
         EXPECT_EQ(executor->GetQueryKind(), Kestova::QUERY_KIND_NONE);
-        EXPECT_EQ(executor->GetQuery(), "SELEC 1");
+        EXPECT_EQ(executor->GetQuery(), "COPY nosuch FROM LOCAL '/nonexistent/a'");
+    }
+}
+
+TEST_F(DataEngineTest, ADirectExecutionKeepsEveryOtherFailureOfPreparing)
+{
+    m_engine->SetDirectExecute();
+    const struct {
+        const char* text;
+        const char* state;
+    } cases[] = {
+        {"SELEC 1", "42601"},
+        {"SELECT nosuchcolumn FROM pg_class", "42703"},
+        {"SELECT nosuchcolumn FROM pg_class WHERE relname = ?", "42703"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Prepare(*m_engine, Kit::WString(c.text));
+            ADD_FAILURE() << c.text << ": prepared";
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), c.state) << c.text;
+        }
     }
 }
 

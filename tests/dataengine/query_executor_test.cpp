@@ -346,35 +346,43 @@ TEST_F(ExecutorServerTest, AFailedSetOfAnArrayIsRecordedAndTheOthersRun)
                                            {2, Kit::DSI_PARAM_SET_ERROR},
                                            {3, Kit::DSI_PARAM_SET_SUCCESS}}));
         EXPECT_EQ(RowCount(*executor), 2u);
+        // The failed set's record is an error, not a warning.
         ASSERT_EQ(m_listener.warnings.size(), 1u);
-        EXPECT_EQ(m_listener.warnings[0].sqlState, "01000");
+        EXPECT_NE(m_listener.warnings[0].sqlState.substr(0, 2), "01");
         EXPECT_FALSE(m_listener.warnings[0].text.empty());
         EXPECT_EQ(Column("select coalesce(name, '<null>') from items order by id"),
                   (std::vector<std::string>{"one", "taken", "<null>"}));
     }
 }
 
-TEST_F(ExecutorServerTest, FailuresOfEverySetThrowTheServersError)
+TEST_F(ExecutorServerTest, FailuresOfEverySetAreTheServersErrors)
 {
     Run("insert into items values (1, 'taken')");
-    for (size_t count : {1u, 2u}) {
-        SCOPED_TRACE(count);
-        m_statuses.byNumber.clear();
-        auto executor = Prepare("insert into items values (?, ?)");
-        Sets sets(2, std::vector<std::vector<Value>>(count, {Text("1"), Text("again")}));
-        try {
-            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
-            FAIL() << "a duplicate key was inserted";
-        } catch (const Kit::ErrorException& error) {
-            EXPECT_EQ(error.GetSqlState(), "23505");
-            EXPECT_EQ(error.GetNativeErrorCode(), NativeCodeOf("23505"));
-            EXPECT_NE(error.GetMessageKeyOrText().GetAsUTF8().find("duplicate key"), std::string::npos);
-        }
-        EXPECT_EQ(m_statuses.byNumber.size(), count);
-        for (const auto& [set, status] : m_statuses.byNumber) {
-            EXPECT_EQ(status, Kit::DSI_PARAM_SET_ERROR) << "set " << set;
-        }
+    // A single set throws its error.
+    auto executor = Prepare("insert into items values (?, ?)");
+    Sets once(2, {{Text("1"), Text("again")}});
+    try {
+        executor->Execute(&m_listener, &once, nullptr, &m_statuses);
+        FAIL() << "a duplicate key was inserted";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "23505");
+        EXPECT_EQ(error.GetNativeErrorCode(), NativeCodeOf("23505"));
+        EXPECT_EQ(error.GetMessageKeyOrText().GetAsUTF8().rfind("duplicate key", 0), 0u);
     }
+    EXPECT_EQ(m_statuses.byNumber, (std::map<uint64_t, Kit::DSIParamSetStatus>{{1, Kit::DSI_PARAM_SET_ERROR}}));
+
+    // In an array each set has its own record, numbered with the set; none is thrown.
+    m_statuses.byNumber.clear();
+    Sets twice(2, {{Text("1"), Text("again")}, {Text("1"), Text("and again")}});
+    executor->Execute(&m_listener, &twice, nullptr, &m_statuses);
+    EXPECT_EQ(m_statuses.byNumber, (std::map<uint64_t, Kit::DSIParamSetStatus>{{1, Kit::DSI_PARAM_SET_ERROR},
+                                                                               {2, Kit::DSI_PARAM_SET_ERROR}}));
+    ASSERT_EQ(m_listener.warnings.size(), 2u);
+    for (const Warning& record : m_listener.warnings) {
+        EXPECT_EQ(record.sqlState, "23505");
+        EXPECT_EQ(record.nativeCode, NativeCodeOf("23505"));
+    }
+    EXPECT_EQ(RowCount(*executor), 0u);
 }
 
 TEST_F(ExecutorServerTest, AStatementWithoutParametersRunsOnceAndCountsItsRows)
@@ -572,7 +580,7 @@ TEST_F(ExecutorServerTest, TwoCopyLocalStatementsInOneTextAreRefused)
     EXPECT_EQ(Column("select count(*) from items"), (std::vector<std::string>{"0"}));
 }
 
-TEST_F(ExecutorServerTest, AStatementWhileRowsArePendingIsRefusedWithAWarning)
+TEST_F(ExecutorServerTest, AStatementWhileRowsArePendingIsRefused)
 {
     Wire().SetResultBufferSize(1);
     auto reading = NewExecutor("select generate_series(1, 100000)");
@@ -587,12 +595,11 @@ TEST_F(ExecutorServerTest, AStatementWhileRowsArePendingIsRefusedWithAWarning)
         FAIL() << "a second command ran while rows were pending";
     } catch (const Kit::ErrorException& error) {
         EXPECT_EQ(error.GetSqlState(), "HY000");
-        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(), "select 1");
+        EXPECT_NE(error.GetMessageParams().at(0).GetAsUTF8().find(
+                      "Multiple commands cannot be active on the same connection"),
+                  std::string::npos);
     }
-    ASSERT_EQ(m_listener.warnings.size(), 1u);
-    EXPECT_EQ(m_listener.warnings[0].sqlState, "01000");
-    EXPECT_NE(m_listener.warnings[0].text.find("Multiple commands cannot be active on the same connection"),
-              std::string::npos);
+    EXPECT_TRUE(m_listener.warnings.empty());
 
     reading->GetResults()->GetCurrentResult()->CloseCursor();
     EXPECT_EQ(Column("select 1"), (std::vector<std::string>{"1"}));

@@ -1,10 +1,11 @@
-"""unixODBC's C API through ctypes, for the whole-driver tests against the test server."""
+"""A driver manager's C API through ctypes, for the whole-driver tests against the test server:
+unixODBC's, or the library named by E2E_ODBC_LIBRARY (iODBC's libiodbc.so.2)."""
 import ctypes
 import os
 import sys
 import time
 
-odbc = ctypes.CDLL("libodbc.so.2")
+odbc = ctypes.CDLL(os.environ.get("E2E_ODBC_LIBRARY", "libodbc.so.2"))
 SQLHANDLE = ctypes.c_void_p
 SQL_HANDLE_ENV, SQL_HANDLE_DBC, SQL_HANDLE_STMT = 1, 2, 3
 SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, SQL_ERROR = 0, 1, -1
@@ -37,7 +38,7 @@ def diagnostics(kind, handle):
         if odbc.SQLGetDiagRec(kind, handle, number, state, ctypes.byref(native), text, 1024,
                               ctypes.byref(length)) != SQL_SUCCESS:
             break
-        records.append((state.value.decode(), text.value.decode()))
+        records.append((state.value.decode(), text.value.decode(errors="replace")))
     return records
 
 

@@ -61,6 +61,7 @@ SQLRETURN Cursor::Fetch(const Descriptor& ard, const Descriptor& ird, Diagnostic
   m_onRow = false;
   SQLULEN fetched = 0;
   SQLULEN errors = 0;
+  for (Column& column : m_columns) column.shape.known = false;
   for (; fetched < size; ++fetched) {
     if (m_atEnd || !m_result->Move(DSI_DIRECTION_NEXT, 0)) {
       m_atEnd = true;
@@ -104,11 +105,9 @@ SQLUSMALLINT Cursor::WriteBoundRow(const Descriptor& ard, SQLULEN row, Diagnosti
       }
       continue;
     }
-    const SQLSMALLINT cType = ResolveCType(record.conciseType, *value.GetMetadata());
-    column.bound.Use(BufferTypeOf(ard, &record, cType, record.octetLength), value, *m_converters, listener);
-    const std::uint32_t fixedSize = FixedSizeOfCType(cType);
-    const SQLLEN elementSize = fixedSize > 0 ? static_cast<SQLLEN>(fixedSize) : record.octetLength;
-    SqlCData out(column.bound.Metadata(), ElementAddress(header, record.dataPtr, row, elementSize));
+    const BoundShape& shape = ShapeOf(column, ard, record);
+    column.bound.Use(shape.buffer, value, *m_converters, listener);
+    SqlCData out(column.bound.Metadata(), ElementAddress(header, record.dataPtr, row, shape.elementSize));
     const ConversionResultPtr result = column.bound.Convert(value, out);
     if (result) {
       PostConversion(diag, *result, diagRow, number);
@@ -155,7 +154,7 @@ SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER tar
     m_pieceDone = true;
     return SQL_SUCCESS;
   }
-  entry.getData.Use(BufferTypeOf(ard, record, cType, capacity), value, *m_converters, listener);
+  entry.getData.Use(GetDataBufferType(entry, ard, record, cType, capacity), value, *m_converters, listener);
   SqlCTypeMetadata& metadata = *entry.getData.Metadata();
   if (metadata.IsCharacterOrBinaryType() && capacity < 0)
     ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
@@ -175,6 +174,28 @@ SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER tar
   return result ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
+const Cursor::BoundShape& Cursor::ShapeOf(Column& column, const Descriptor& ard, const DescRecord& record) {
+  BoundShape& shape = column.shape;
+  if (shape.known) return shape;
+  const SQLSMALLINT cType = ResolveCType(record.conciseType, *column.value->GetMetadata());
+  shape.buffer = BufferTypeOf(ard, &record, cType, record.octetLength);
+  const std::uint32_t fixedSize = FixedSizeOfCType(cType);
+  shape.elementSize = fixedSize > 0 ? static_cast<SQLLEN>(fixedSize) : record.octetLength;
+  shape.known = true;
+  return shape;
+}
+
+CBufferType Cursor::GetDataBufferType(Column& column, const Descriptor& ard, const DescRecord* record,
+                                      SQLSMALLINT cType, SQLLEN capacity) {
+  if (record != nullptr && ConciseDateTimeType(record->conciseType) == cType)
+    return BufferTypeOf(ard, record, cType, capacity);
+  // the defaults depend on the type alone; a resolved type is never SQL_C_DEFAULT, the initial key
+  if (column.getDataDefaults.cType != cType) column.getDataDefaults = BufferTypeOf(ard, nullptr, cType, 0);
+  CBufferType type = column.getDataDefaults;
+  type.capacity = capacity;
+  return type;
+}
+
 char* Cursor::ElementAddress(const DescHeader& header, void* base, SQLULEN row, SQLLEN elementSize) {
   if (base == nullptr) return nullptr;
   char* address = static_cast<char*>(base);
@@ -186,19 +207,13 @@ char* Cursor::ElementAddress(const DescHeader& header, void* base, SQLULEN row, 
 
 CBufferType Cursor::BufferTypeOf(const Descriptor& ard, const DescRecord* record, SQLSMALLINT cType,
                                  SQLLEN capacity) {
-  // a record bound with another type (or SQL_C_DEFAULT) says nothing of this one's shape
+  // a record bound with another type (or SQL_C_DEFAULT) says nothing of this one's shape; the
+  // defaults are built only then, not for every cell
+  if (record != nullptr && ConciseDateTimeType(record->conciseType) == cType)
+    return CBufferType{cType, capacity, record->precision, record->scale, record->datetimeIntervalPrecision};
   DescRecord defaults;
-  if (record == nullptr || ConciseDateTimeType(record->conciseType) != cType) {
-    ard.SetType(defaults, cType);
-    record = &defaults;
-  }
-  CBufferType type;
-  type.cType = cType;
-  type.capacity = capacity;
-  type.precision = record->precision;
-  type.scale = record->scale;
-  type.intervalPrecision = record->datetimeIntervalPrecision;
-  return type;
+  ard.SetType(defaults, cType);
+  return CBufferType{cType, capacity, defaults.precision, defaults.scale, defaults.datetimeIntervalPrecision};
 }
 
 }  // namespace Kit

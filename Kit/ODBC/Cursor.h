@@ -41,14 +41,30 @@ class Cursor {
                     const Descriptor& ard, Diagnostics& diag, IWarningListener* listener);
 
  private:
+  // A bound buffer's description, worked out at the column's first value of a rowset rather
+  // than for every cell (the ARD does not change while a rowset is written).
+  struct BoundShape {
+    bool known = false;
+    CBufferType buffer;
+    SQLLEN elementSize = 0;
+  };
   struct Column {
     std::unique_ptr<SqlData> value;
     CellConverter bound;
     CellConverter getData;
+    BoundShape shape;
+    // SQLGetData's last buffer description made from a type's defaults (no ARD record binds
+    // that type), kept so that the defaults are not worked out for every call.
+    CBufferType getDataDefaults;
   };
 
   // Writes row `row` of the rowset into the bound buffers; the row's status.
   SQLUSMALLINT WriteBoundRow(const Descriptor& ard, SQLULEN row, Diagnostics& diag, IWarningListener* listener);
+  // The column's bound shape for this rowset; HY003 for a record type that is no C type.
+  static const BoundShape& ShapeOf(Column& column, const Descriptor& ard, const DescRecord& record);
+  // BufferTypeOf for SQLGetData, with the defaults kept in the column.
+  static CBufferType GetDataBufferType(Column& column, const Descriptor& ard, const DescRecord* record,
+                                       SQLSMALLINT cType, SQLLEN capacity);
   // Where element `row` of a bound buffer lives (bind offset, then row or element size).
   static char* ElementAddress(const DescHeader& header, void* base, SQLULEN row, SQLLEN elementSize);
   // The buffer description for `cType`: the record's precision and scale when it binds that

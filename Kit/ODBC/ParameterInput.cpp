@@ -72,10 +72,11 @@ std::optional<SQLLEN> ParameterInput::LengthOf(SQLLEN* base, SQLULEN row) const 
 }
 
 bool ParameterInput::IsDataAtExecution(SQLULEN row) const {
-  const std::optional<SQLLEN> indicator = LengthOf(m_binding.indicator, row);
-  if (indicator && *indicator == SQL_NULL_DATA) return false;
+  // The length first: it rules out nearly every cell, so the indicator is read for few of them.
   const std::optional<SQLLEN> length = LengthOf(m_binding.octetLength, row);
-  return length && (*length == SQL_DATA_AT_EXEC || *length <= SQL_LEN_DATA_AT_EXEC_OFFSET);
+  if (!length || (*length != SQL_DATA_AT_EXEC && *length > SQL_LEN_DATA_AT_EXEC_OFFSET)) return false;
+  const std::optional<SQLLEN> indicator = LengthOf(m_binding.indicator, row);
+  return !indicator || *indicator != SQL_NULL_DATA;
 }
 
 SQLPOINTER ParameterInput::Token(SQLULEN row) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 using namespace libpqtest;
 
@@ -135,6 +136,26 @@ TEST(ResultObject, ClearTuplesKeepsShapeAndLeavesNothingDangling)
 
     pqResultStrdup(res, "again");
     EXPECT_EQ(res->allocatedBytes, 65536u);
+}
+
+TEST(ResultObject, ClearedRowsLeaveTheirStandardBlocksForTheNextChunk)
+{
+    Result res(PQmakeEmptyPGresult(NULL, PGRES_TUPLES_OK));
+    // Two standard blocks (the third request does not fit the first) and a large request's own.
+    char* start = static_cast<char*>(pqResultAlloc(res, 30000, false));
+    pqResultAlloc(res, 30000, false);
+    const std::set<char*> blocks = {start, static_cast<char*>(pqResultAlloc(res, 30000, false))};
+    std::memset(pqResultAlloc(res, 40000, false), 'x', 40000);
+    ASSERT_EQ(res->allocatedBytes, 2 * 65536u + 40008u);
+
+    PQclearTuples(res);
+    // The standard blocks serve the next chunk again, counted anew; the large request's block
+    // went back to the system.
+    char* first = static_cast<char*>(pqResultAlloc(res, 30000, false));
+    pqResultAlloc(res, 30000, false);
+    char* second = static_cast<char*>(pqResultAlloc(res, 30000, false));
+    EXPECT_EQ((std::set<char*>{first, second}), blocks);
+    EXPECT_EQ(res->allocatedBytes, 2 * 65536u);
 }
 
 TEST(ResultObject, ErrorTextsAndFields)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace Kestova {
@@ -105,6 +106,14 @@ void KBaseDataType::FormatOwnedText(const char* format, ...)
     std::vsnprintf(buffer, static_cast<size_t>(length) + 1, format, args);
     va_end(args);
     m_textLength = static_cast<uint64_t>(length);
+}
+
+void KBaseDataType::CopyToOwnedText(const char* text, uint64_t length)
+{
+    char* buffer = PrepareOwnedText(length);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    m_textLength = length;
 }
 
 void KBaseDataType::ThrowValueError(const char* sqlState, const Kit::WString& messageKey,

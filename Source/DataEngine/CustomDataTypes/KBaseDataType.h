@@ -51,6 +51,8 @@ protected:
     char* PrepareOwnedText(uint64_t length);
     // Formats into an owned buffer sized for the result and makes it the text.
     void FormatOwnedText(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Copies length characters into an owned buffer (adding the NUL) and makes them the text.
+    void CopyToOwnedText(const char* text, uint64_t length);
     void ReleaseText();
     // Takes a new[] array as the text that shows the value.
     void AdoptOwnedText(char* text, uint64_t length);

@@ -1,9 +1,10 @@
 #include "KDateType.h"
 
 #include "KConstants.h"
+#include "KFieldScanner.h"
 #include "KTextForms.h"
 
-#include <cstdio>
+#include <string>
 
 namespace Kestova {
 
@@ -18,18 +19,24 @@ KDateType::KDateType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, s
 
 void KDateType::ParseText()
 {
-    const std::string text = CopyText();
+    KFieldScanner scan(m_text, m_textLength);
     long long year = 0;
     unsigned short month = 0;
     unsigned short day = 0;
-    if (std::sscanf(text.c_str(), "%5lld-%2hu-%2hu", &year, &month, &day) < 3) {
-        ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_DATE_MSGID(), text);
+    uint32_t canonical[3];
+    if (scan.ReadExactForm("dddd-dd-dd", canonical)) {
+        year = canonical[0];
+        month = static_cast<unsigned short>(canonical[1]);
+        day = static_cast<unsigned short>(canonical[2]);
+    } else if (!(scan.ReadNumber(5, year) && scan.Take('-') && scan.ReadUnsignedShort(2, month) && scan.Take('-') &&
+                 scan.ReadUnsignedShort(2, day))) {
+        ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_DATE_MSGID(), std::string(scan.Text(), scan.Length()));
     }
-    if (EndsWithBC(text)) {
+    if (scan.EndsWithBC()) {
         year = -year;
     }
     if (year < -9999 || year > 9999) {
-        ThrowValueError("22008", K_INVALID_DATE_MSGID(), text);
+        ThrowValueError("22008", K_INVALID_DATE_MSGID(), std::string(scan.Text(), scan.Length()));
     }
     m_value.Year = static_cast<int16_t>(year);
     m_value.Month = month;
@@ -44,7 +51,17 @@ void KDateType::InitializeCharBuffer()
         ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_DATE_MSGID(),
                         FormatText("%d-%d-%d", year, m_value.Month, m_value.Day));
     }
-    FormatOwnedText("%s%04d-%02u-%02u", year < 0 ? "-" : "", year < 0 ? -year : year, m_value.Month, m_value.Day);
+    char text[TEXT_CAPACITY];
+    char* end = text;
+    if (year < 0) {
+        *end++ = '-';
+    }
+    end = WritePadded(end, static_cast<uint32_t>(year < 0 ? -year : year), 4);
+    *end++ = '-';
+    end = WritePadded(end, m_value.Month, 2);
+    *end++ = '-';
+    end = WritePadded(end, m_value.Day, 2);
+    CopyToOwnedText(text, static_cast<uint64_t>(end - text));
 }
 
 } // namespace Kestova

@@ -1,9 +1,11 @@
 #include "KTimeType.h"
 
 #include "KConstants.h"
+#include "KFieldScanner.h"
 #include "KTextForms.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <string>
 
 namespace Kestova {
 
@@ -11,7 +13,20 @@ namespace {
 // "HH:MM:SS" and its NUL.
 constexpr uint64_t TEXT_CAPACITY = 9;
 constexpr size_t TIME_LENGTH = 8;
+
+bool ReadTime(KFieldScanner& scan, unsigned short& hour, unsigned short& minute, unsigned short& second)
+{
+    uint32_t canonical[3];
+    if (!scan.ReadExactForm("dd:dd:dd", canonical)) {
+        return scan.ReadUnsignedShort(2, hour) && scan.Take(':') && scan.ReadUnsignedShort(2, minute) &&
+               scan.Take(':') && scan.ReadUnsignedShort(2, second);
+    }
+    hour = static_cast<unsigned short>(canonical[0]);
+    minute = static_cast<unsigned short>(canonical[1]);
+    second = static_cast<unsigned short>(canonical[2]);
+    return true;
 }
+} // namespace
 
 KTimeType::KTimeType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, sizeof(Kit::TDWTime), TEXT_CAPACITY)
 {
@@ -19,14 +34,13 @@ KTimeType::KTimeType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, s
 
 void KTimeType::ParseText()
 {
-    const std::string text = CopyText().substr(0, TIME_LENGTH);
+    // A fraction or zone after HH:MM:SS is not part of the value.
+    KFieldScanner scan(m_text, std::min<uint64_t>(m_textLength, TIME_LENGTH));
     unsigned short hour = 0;
     unsigned short minute = 0;
     unsigned short second = 0;
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%2hu:%2hu:%2hu%n", &hour, &minute, &second, &consumed) < 3 ||
-        static_cast<size_t>(consumed) != text.size()) {
-        ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_TIME_MSGID(), text);
+    if (!ReadTime(scan, hour, minute, second) || scan.Consumed() != scan.Length()) {
+        ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_TIME_MSGID(), std::string(scan.Text(), scan.Length()));
     }
     m_value.Hour = hour;
     m_value.Minute = minute;
@@ -40,7 +54,13 @@ void KTimeType::InitializeCharBuffer()
         ThrowValueError(SQL_INVALID_DATETIME_FORMAT, K_INVALID_TIME_MSGID(),
                         FormatText("%d:%d:%d", m_value.Hour, m_value.Minute, m_value.Second));
     }
-    FormatOwnedText("%02u:%02u:%02u", m_value.Hour, m_value.Minute, m_value.Second);
+    char text[TEXT_CAPACITY];
+    char* end = WritePadded(text, m_value.Hour, 2);
+    *end++ = ':';
+    end = WritePadded(end, m_value.Minute, 2);
+    *end++ = ':';
+    end = WritePadded(end, m_value.Second, 2);
+    CopyToOwnedText(text, static_cast<uint64_t>(end - text));
 }
 
 } // namespace Kestova

@@ -379,6 +379,8 @@ int pqPutInt64(uint64_t value, pg_conn* conn)
     return pqPutMsgBytes(words, sizeof(words), conn);
 }
 
+bool pqPutWouldSend(const pg_conn* conn, int bytes) { return conn->outputCount + bytes >= kSendBlock; }
+
 int pqPutMsgEnd(pg_conn* conn)
 {
     const uint32_t length = htonl(static_cast<uint32_t>(conn->messageEnd - conn->messageStart));

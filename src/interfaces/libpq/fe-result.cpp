@@ -23,18 +23,41 @@ char* blockNext(char* block)
 
 void setBlockNext(char* block, char* next) { std::memcpy(block, &next, sizeof next); }
 
-void freeBlocks(pg_result* res)
+void freeBlockList(char* block)
 {
-    char* block = res->currentBlock;
     while (block != NULL)
     {
         char* next = blockNext(block);
         std::free(block);
         block = next;
     }
+}
+
+// Frees the blocks in use; spare ones stay.
+void freeBlocks(pg_result* res)
+{
+    freeBlockList(res->currentBlock);
+    freeBlockList(res->ownBlocks);
     res->currentBlock = NULL;
+    res->ownBlocks = NULL;
     res->blockOffset = 0;
     res->blockSpaceLeft = 0;
+}
+
+// Keeps the standard blocks for the next rows, so that a result fetched in
+// chunks does not return its memory to the system and ask for it again.
+void spareBlocks(pg_result* res)
+{
+    char* block = res->currentBlock;
+    while (block != NULL)
+    {
+        char* next = blockNext(block);
+        setBlockNext(block, res->spareBlocks);
+        res->spareBlocks = block;
+        block = next;
+    }
+    res->currentBlock = NULL;
+    freeBlocks(res);
 }
 
 void* allocOwnBlock(pg_result* res, size_t nBytes)
@@ -45,27 +68,21 @@ void* allocOwnBlock(pg_result* res, size_t nBytes)
     {
         return NULL;
     }
-    if (res->currentBlock != NULL)
-    {
-        // Behind the current block, which keeps serving small requests.
-        setBlockNext(block, blockNext(res->currentBlock));
-        setBlockNext(res->currentBlock, block);
-    }
-    else
-    {
-        setBlockNext(block, NULL);
-        res->currentBlock = block;
-        res->blockOffset = 0;
-        res->blockSpaceLeft = 0;
-    }
+    // The current block, if any, keeps serving small requests.
+    setBlockNext(block, res->ownBlocks);
+    res->ownBlocks = block;
     return block + kBlockHeader;
 }
 
 void* allocStandardBlock(pg_result* res, size_t nBytes)
 {
     res->allocatedBytes += kBlockSize;
-    char* block = static_cast<char*>(std::malloc(kBlockSize));
-    if (block == NULL)
+    char* block = res->spareBlocks;
+    if (block != NULL)
+    {
+        res->spareBlocks = blockNext(block);
+    }
+    else if ((block = static_cast<char*>(std::malloc(kBlockSize))) == NULL)
     {
         return NULL;
     }
@@ -114,6 +131,7 @@ void PQclear(pg_result* res)
         pg_result* next = res->next;
         unlinkOutstanding(res);
         freeBlocks(res);
+        freeBlockList(res->spareBlocks);
         std::free(res->rows);
         std::free(res->columns);
         std::free(res);
@@ -127,7 +145,7 @@ void PQclearTuples(pg_result* res)
     {
         return;
     }
-    freeBlocks(res);
+    spareBlocks(res);
     res->allocatedBytes = 0;
     res->rowCount = 0;
     // Nothing may point into the freed blocks: the names, the parameters and

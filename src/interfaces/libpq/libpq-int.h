@@ -198,6 +198,8 @@ int pqPuts(const char* s, pg_conn* conn);
 int pqPutnchar(const void* s, size_t len, pg_conn* conn);
 int pqPutInt(int value, size_t bytes, pg_conn* conn);
 int pqPutInt64(uint64_t value, pg_conn* conn);
+// Whether ending a message of this many more bytes makes pqPutMsgEnd write to the socket.
+bool pqPutWouldSend(const pg_conn* conn, int bytes);
 int pqPutMsgEnd(pg_conn* conn);
 
 int pqCheckInBufferSpace(int bytesNeeded, pg_conn* conn);
@@ -400,8 +402,12 @@ struct pg_result
     char* errorText;
     MessageField* errorFields;
     char emptyText[1];
-    // Memory blocks: a list linked through each block's first 8 bytes.
+    // Memory blocks: lists linked through each block's first 8 bytes. The
+    // standard blocks in use (the current one first), the blocks of single
+    // large requests, and standard blocks kept from cleared rows for reuse.
     char* currentBlock;
+    char* ownBlocks;
+    char* spareBlocks;
     int blockOffset;
     int blockSpaceLeft;
     uint64_t allocatedBytes;

@@ -166,18 +166,25 @@ void Connection::sendMessage(const Message& message)
 void Connection::sendData(ByteBuffer& buffer)
 {
     const uint64_t n = buffer.getAvailable();
-    if (PQconsumeInput(conn) == 0)
+    const bool oversized = n > static_cast<uint64_t>(INT32_MAX - kHeaderBytes - conn->outputCount);
+    const int size = oversized ? 0 : static_cast<int>(n);
+    const bool flushFirst = conn->outputBufferSize - conn->outputCount - kHeaderBytes < size;
+    if (oversized || flushFirst || pqPutWouldSend(conn, kHeaderBytes + size))
     {
-        throw KPQ_CLIENT_EXCEPTION("I/O Error");
+        // Takes up what the server sent during a long transfer (notices, an error) before
+        // writing, so that a server blocked on sending cannot stall the upload; rows that only
+        // fill the output buffer do not try a read each.
+        if (PQconsumeInput(conn) == 0)
+        {
+            throw KPQ_CLIENT_EXCEPTION("I/O Error");
+        }
+        pqParseInput3(conn);
     }
-    // Takes up notices that arrived during a long transfer.
-    pqParseInput3(conn);
-    if (n > static_cast<uint64_t>(INT32_MAX - kHeaderBytes - conn->outputCount))
+    if (oversized)
     {
         throw KPQ_CLIENT_EXCEPTION("Connection I/O error");
     }
-    const int size = static_cast<int>(n);
-    if (conn->outputBufferSize - conn->outputCount - kHeaderBytes < size)
+    if (flushFirst)
     {
         if (pqFlush(conn) < 0)
         {

@@ -234,7 +234,7 @@ KPGDescribeResult KPGConnection::Parse(const std::string& text)
 {
     pg_result* result = PQparse(m_conn, text.c_str());
     if (result == nullptr) {
-        throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_PREPARE_ERROR_MSGID(),
+        throw Kit::ErrorException(FailureState(), K_COMPONENT_ID, K_PREPARE_ERROR_MSGID(),
                                   {ToWideText(PQerrorMessage(m_conn))});
     }
     KPGDescribeResult parsed(m_conn, result);
@@ -264,7 +264,7 @@ void KPGConnection::ThrowStatementError(const KPGDescribeResult& failed, const K
     if (sqlState != nullptr) {
         throw Kit::ErrorException(false, Kit::SQLState(sqlState), failed.GetResultErrorCode(), text);
     }
-    throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, messageKey, {text});
+    throw Kit::ErrorException(FailureState(), K_COMPONENT_ID, messageKey, {text});
 }
 
 void KPGConnection::SendClosePrepared(const std::string& planName) { PQsendClosePrepared(m_conn, planName.c_str()); }

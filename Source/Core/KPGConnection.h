@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiagState.h"
 #include "KPGDescribeResult.h"
 #include "KPGResult.h"
 #include "WString.h"
@@ -75,6 +76,15 @@ public:
     bool HasClientConnection() const { return m_conn != nullptr; }
 
     ConnectionPhase GetStatus() const;
+    // True once the client library has given a session up: the server closed it or a read or
+    // write failed. Nothing sent on it reaches a server any more. False without a session.
+    bool IsLost() const { return m_conn != nullptr && GetStatus() == CONN_PHASE_BAD; }
+    // The state of a failure the server gave no SQLSTATE for: a lost connection is a
+    // communication link failure (08S01), anything else a general error (HY000).
+    Kit::DiagState FailureState() const
+    {
+        return IsLost() ? Kit::DIAG_COMM_LINK_FAILURE : Kit::DIAG_GENERAL_ERROR;
+    }
     std::string GetErrorMessage() const;
     const char* GetParameterStatus(const char* name) const;
     // The client library's error text of the last failed Connect.

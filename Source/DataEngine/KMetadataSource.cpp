@@ -345,7 +345,7 @@ void KMetadataSource::Execute(const std::string& query)
     if (level > Kit::LOG_FATAL)
         m_log->LogError(COMPONENT, CLASS, "Execute", "Status: %s: Message: %s", m_result.GetCommandStatus(),
                         message.c_str());
-    throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
+    throw Kit::ErrorException(m_settings->m_pgConnection.FailureState(), K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
                               {Kit::WString(message)});
 }
 

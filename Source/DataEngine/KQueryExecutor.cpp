@@ -7,7 +7,6 @@
 #include "AttributeData.h"
 #include "ErrorException.h"
 #include "Errors/ClientException.h"
-#include "Errors/ServerException.h"
 #include "ILogger.h"
 #include "IStatement.h"
 #include "KPQResultSet.h"
@@ -87,7 +86,7 @@ KQueryExecutor::~KQueryExecutor()
     }
 }
 
-// A destructor must not throw: a failure to end the stream is logged and the connection is left
+// A destructor must not throw: a failure to end the stream is logged, and the connection is left
 // without a stream.
 void KQueryExecutor::FinishAnyStream() noexcept
 {
@@ -96,18 +95,19 @@ void KQueryExecutor::FinishAnyStream() noexcept
         return;
     }
     try {
-        streaming->FinishStreamingExecution();
-    } catch (ServerException& error) {
+        streaming->EndStream();
+    } catch (const Kit::ErrorException& error) {
         if (LogsAt(Kit::LOG_WARNING)) {
-            m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ServerException: (%d) %s",
-                              ReadNativeErrorCode(error.result), error.getMessage());
+            const Kit::WString& text =
+                error.HasMessageParams() ? error.GetMessageParams().front() : error.GetMessageKeyOrText();
+            m_log->LogWarning(COMPONENT, CLASS_NAME, "~KQueryExecutor", "Error finishing streaming execution: %s",
+                              text.GetAsAnsiString().c_str());
         }
-        PQclear(error.result);
-        m_settings->m_streamingExecutor = nullptr;
     } catch (...) {
         if (LogsAt(Kit::LOG_ERROR)) {
             m_log->LogError(COMPONENT, CLASS_NAME, "~KQueryExecutor", "Error finishing streaming execution");
         }
+        m_connection->CloseCopyChannel();
         m_settings->m_streamingExecutor = nullptr;
     }
 }

@@ -108,9 +108,10 @@ public:
     // Ends this executor's batch-insert stream and hands back the statement's final result; an
     // empty result when the connection's stream is not this executor's.
     KPGResult FinishStreamingExecution();
-    // Drops the stream the server ended with an error (taken over) and throws that error with
-    // the server's SQLSTATE and text.
-    [[noreturn]] void ThrowServerException(ServerException& error);
+    // Ends this executor's open stream before another operation of the connection uses it. A
+    // failure drops the stream all the same and is thrown as ErrorException with the server's
+    // SQLSTATE, or 08S01 when the connection was lost on the way.
+    void EndStream();
 
 private:
     enum class Path { SIMPLE, PREPARED, STREAM };
@@ -159,6 +160,7 @@ private:
 
     // Turn the COPY LOCAL code's exceptions into ErrorException.
     [[noreturn]] void ThrowClientException(const ClientException& error);
+    [[noreturn]] void ThrowServerException(ServerException& error);
 
     bool LogsAt(int level) const;
     void LogEntrance(const char* function) const;

@@ -458,9 +458,7 @@ TEST_F(RoundTrip, DatesAndTimes)
     for (const TypeCase& c : cases) Check(c);
 }
 
-// PENDING (issue 21, another item): TIME loses its fractional seconds and TIMESTAMPTZ its zone in
-// character output. Enable once that lands.
-TEST_F(RoundTrip, DISABLED_PendingTimeFractionsAndZones)
+TEST_F(RoundTrip, TimeFractionsAndZones)
 {
     const std::vector<TypeCase> cases = {
         {"time(6)",

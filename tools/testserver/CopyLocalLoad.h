@@ -10,6 +10,7 @@
 #include "CopyLocalStatement.h"
 #include "ProtocolLayout.h"
 #include "ServerContext.h"
+#include "SessionFault.h"
 
 namespace testserver {
 
@@ -23,7 +24,7 @@ namespace testserver {
 class CopyLocalLoad {
 public:
     CopyLocalLoad(ServerContext& context, ClientChannel& channel, BackendSession& backend, int session,
-                  const ProtocolLayout& layout);
+                  const ProtocolLayout& layout, SessionFault& fault);
 
     void run(const std::string& text);
 
@@ -55,6 +56,7 @@ private:
     BackendSession& backend_;
     int session_;
     const ProtocolLayout& layout_;
+    SessionFault& fault_;
 };
 
 }  // namespace testserver

@@ -12,6 +12,7 @@
 #include "ProtocolLayout.h"
 #include "ServerContext.h"
 #include "SessionCommand.h"
+#include "SessionFault.h"
 
 namespace testserver {
 
@@ -88,6 +89,7 @@ private:
     std::map<std::string, Portal> portals_;
     bool autocommit_ = true;
     std::string locale_;
+    SessionFault fault_;
     bool skipToSync_ = false;
 };
 

@@ -14,7 +14,7 @@ function(kestova_odbc_driver target)
                                              LINK_DEPENDS ${exports})
   target_link_options(${target} PRIVATE "LINKER:--version-script=${exports}")
   kit_copy_messages_next_to(${target})
-  if(NOT KESTOVA_SANITIZE)
+  if(NOT KESTOVA_SANITIZE AND NOT KESTOVA_TSAN)
     # the sanitizer runtimes come from the executable, so only the plain build can insist
     target_link_options(${target} PRIVATE "LINKER:--no-undefined")
   endif()

@@ -34,6 +34,7 @@ public:
     void ToNativeSQL(const WString& sql, WString& nativeSql) override;
     void OnCancel() override { m_isCanceled = true; }
     void ClearCancel() override { m_isCanceled = false; }
+    bool TakeTimeoutExpired() override { return false; }
 
     ITransactionStateListener* GetTransactionStateListener() const { return m_transactionListener; }
     bool IsCanceled() const { return m_isCanceled; }

@@ -16,7 +16,11 @@ namespace {
                          {NumberConverter::ConvertInt32ToWString(key)});
 }
 
-// The cursor the kit serves: forward only, read only, not scrollable, insensitive.
+// The longest query timeout the kit's timer keeps, in seconds (68 years).
+constexpr uint32_t MAX_QUERY_TIMEOUT = 2147483647;
+
+// The cursor the kit serves: forward only, read only, not scrollable, insensitive; and the
+// longest query timeout.
 uint32_t SupportedValue(int32_t key)
 {
     switch (key) {
@@ -32,6 +36,8 @@ uint32_t SupportedValue(int32_t key)
         return SQL_SC_NON_UNIQUE;
     case DSI_STMT_USE_BOOKMARKS:
         return SQL_UB_OFF;
+    case DSI_STMT_QUERY_TIMEOUT:
+        return MAX_QUERY_TIMEOUT;
     default:
         return 0;
     }
@@ -104,6 +110,7 @@ bool DSIStatement::IsCustomProperty(int32_t)
 
 bool DSIStatement::IsValueSupported(int32_t key, const AttributeData& value)
 {
+    if (key == DSI_STMT_QUERY_TIMEOUT) return value.GetUIntNativeValue() <= MAX_QUERY_TIMEOUT;
     return !IsCursorKey(key) || value.GetUIntNativeValue() == SupportedValue(key);
 }
 

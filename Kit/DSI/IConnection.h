@@ -56,6 +56,9 @@ public:
                                           DSIConnSettingResponseMap& missing) = 0;
     virtual void OnCancel() = 0;
     virtual void ClearCancel() = 0;
+    // Whether a wait for the server ran out (the login or connection timeout) since the last
+    // call; the wait's failure itself comes as the call's error.
+    virtual bool TakeTimeoutExpired() = 0;
 };
 
 } // namespace Kit

@@ -38,7 +38,8 @@ public:
     virtual bool Move(DSIDirection direction, std::int64_t offset) = 0;
     // Fills data with the current row's value of column (from 0): for character
     // and binary values the bytes from offset on, at most maxSize of them (-1:
-    // all). True when bytes remain beyond those delivered.
+    // all). True when bytes remain beyond those delivered. data comes marked not NULL
+    // (the caller reuses it from row to row); a NULL cell marks it NULL.
     virtual bool RetrieveData(std::uint16_t column, SqlData* data, std::int64_t offset, std::int64_t maxSize) = 0;
     // Ends reading; later rows are discarded.
     virtual void CloseCursor() = 0;

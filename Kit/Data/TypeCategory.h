@@ -27,6 +27,9 @@ enum class TypeCategory : std::uint8_t {
 // Family of an SQL type code (SQL_CHAR ... SQL_INTERVAL_MINUTE_TO_SECOND).
 TypeCategory CategoryOfSqlType(std::int16_t sqlType);
 
+// Widest precision of a NUMERIC or DECIMAL the server declares (SQL_C_NUMERIC stays at 38).
+constexpr std::int16_t MAX_SQL_NUMERIC_PRECISION = 1024;
+
 // Family of a C type code (SQL_C_CHAR ... SQL_C_INTERVAL_MINUTE_TO_SECOND);
 // SQL_C_DEFAULT is Unknown until it is resolved against an SQL type.
 TypeCategory CategoryOfCType(std::int16_t cType);

@@ -1,5 +1,6 @@
 #pragma once
-// The frame of every entry point: find the handle, take its lock, clear its old diagnostics,
+// The frame of every entry point: find the handle, take its lock (and its connection's session
+// lock), clear its old diagnostics,
 // run the call, turn any exception into a record, and return SQL_SUCCESS_WITH_INFO when
 // warnings were posted. Nothing escapes to the application.
 
@@ -7,6 +8,7 @@
 
 #include "ErrorRecords.h"
 #include "Handles.h"
+#include "SessionLock.h"
 
 namespace Kit {
 
@@ -30,12 +32,15 @@ SQLRETURN ApiCall(SQLHANDLE handle, Body&& body, const char* function = __builti
   auto* h = static_cast<H*>(HandleRegistry::Find(handle, HandleTypeOf<H>()));
   if (h == nullptr) return SQL_INVALID_HANDLE;
   std::lock_guard<std::mutex> lock(h->Mutex());
+  SessionLock session(*h);
   h->Diag().Clear();
   SQLRETURN rc;
   try {
     rc = body(*h);
+    session.ForgetTimeout();
   } catch (...) {
     LogCurrentException(h->Log(), function);
+    session.ReportTimeout(h->Diag());
     PostCurrentException(h->Diag());
     rc = SQL_ERROR;
   }

@@ -57,7 +57,7 @@ SQLRETURN DriverConnect(SQLHDBC handle, SQLHWND window, const void* in, SQLSMALL
     const OutText text = OutText::InChars(out, outCapacity, wide);
     SQLLEN bytes = 0;
     if (text.Write(settings.Compose(), &bytes)) PostTruncation(conn.Diag());
-    StoreValue<SQLSMALLINT>(outLength, text.ToChars(bytes));
+    StoreLength16(outLength, text.ToChars(bytes));
     return SQL_SUCCESS;
   });
 }
@@ -152,7 +152,12 @@ KIT_ODBC_EXPORT SQLRETURN SQLDisconnect(SQLHDBC ConnectionHandle) {
     if (conn.InTransaction() && !IsAutocommitOn(conn.Connection())) {
       ThrowOdbcError(DIAG_INVALID_TXN_STATE, "Invalid transaction state");
     }
-    // the connection's statements and explicit descriptors go with it
+    // the connection's statements and explicit descriptors go with it, but not from under a
+    // call that another thread is making on one of them
+    for (StmtHandle* stmt : conn.statements) {
+      std::unique_lock<std::mutex> idle(stmt->Mutex(), std::try_to_lock);
+      if (!idle.owns_lock()) ThrowOdbcError(DIAG_FUNC_SEQUENCE_ERROR, "Function sequence error");
+    }
     for (StmtHandle* stmt : conn.statements) {
       HandleRegistry::Remove(stmt);
       delete stmt;

@@ -93,7 +93,7 @@ SQLUSMALLINT Cursor::WriteBoundRow(const Descriptor& ard, SQLULEN row, Diagnosti
     if (record.dataPtr == nullptr) continue;
     Column& column = m_columns[number - 1];
     SqlData& value = *column.value;
-    m_result->RetrieveData(static_cast<std::uint16_t>(number - 1), &value, 0, -1);
+    Retrieve(number, value, 0);
     auto* indicator = reinterpret_cast<SQLLEN*>(ElementAddress(header, record.indicatorPtr, row, sizeof(SQLLEN)));
     auto* length = reinterpret_cast<SQLLEN*>(ElementAddress(header, record.octetLengthPtr, row, sizeof(SQLLEN)));
     if (value.IsNull()) {
@@ -144,7 +144,7 @@ SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER tar
   }
   if (m_pieceDone) return SQL_NO_DATA;
 
-  const bool more = m_result->RetrieveData(static_cast<std::uint16_t>(column - 1), &value, m_pieceOffset, -1);
+  const bool more = Retrieve(column, value, m_pieceOffset);
   if (value.IsNull()) {
     if (indicator == nullptr) {
       PostIndicatorRequired(diag, -1, column);
@@ -172,6 +172,13 @@ SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER tar
     m_pieceDone = true;
   }
   return result ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+// One value object serves a column for every row: a NULL of an earlier row must not stay with
+// it, so the result only ever has to mark the NULLs.
+bool Cursor::Retrieve(SQLUSMALLINT column, SqlData& value, std::int64_t offset) {
+  value.SetNull(false);
+  return m_result->RetrieveData(static_cast<std::uint16_t>(column - 1), &value, offset, -1);
 }
 
 const Cursor::BoundShape& Cursor::ShapeOf(Column& column, const Descriptor& ard, const DescRecord& record) {

@@ -66,6 +66,8 @@ class Cursor {
   static CBufferType GetDataBufferType(Column& column, const Descriptor& ard, const DescRecord* record,
                                        SQLSMALLINT cType, SQLLEN capacity);
   // Where element `row` of a bound buffer lives (bind offset, then row or element size).
+  // The column's (from 1) value of the current row, from the offset on; true when more remains.
+  bool Retrieve(SQLUSMALLINT column, SqlData& value, std::int64_t offset);
   static char* ElementAddress(const DescHeader& header, void* base, SQLULEN row, SQLLEN elementSize);
   // The buffer description for `cType`: the record's precision and scale when it binds that
   // type, else the type's defaults.

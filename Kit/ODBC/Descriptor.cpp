@@ -124,7 +124,8 @@ void Descriptor::CheckConsistency(const DescRecord& record) const {
     Inconsistent();
   }
   const bool numeric = IsApplication() ? type == SQL_C_NUMERIC : (type == SQL_NUMERIC || type == SQL_DECIMAL);
-  if (numeric && (record.precision < 1 || record.precision > kMaxNumericPrecision || record.scale < 0 ||
+  const SQLSMALLINT maxPrecision = IsApplication() ? kMaxNumericPrecision : MAX_SQL_NUMERIC_PRECISION;
+  if (numeric && (record.precision < 1 || record.precision > maxPrecision || record.scale < 0 ||
                   record.scale > record.precision))
     Inconsistent();
   if (IsIntervalCode(type) && (record.datetimeIntervalPrecision < 1 || record.datetimeIntervalPrecision > 9 ||

@@ -62,7 +62,7 @@ SQLRETURN GetDescRec(SQLHDESC handle, SQLSMALLINT number, SQLPOINTER name, SQLSM
     const OutText out = OutText::InChars(name, capacity, wide);
     SQLLEN bytes = 0;
     const bool truncated = out.Write(record->name, &bytes);
-    StoreValue<SQLSMALLINT>(nameLength, out.ToChars(bytes));
+    StoreLength16(nameLength, out.ToChars(bytes));
     StoreValue<SQLSMALLINT>(type, record->type);
     StoreValue<SQLSMALLINT>(subtype, record->datetimeIntervalCode);
     StoreValue<SQLLEN>(length, record->octetLength);

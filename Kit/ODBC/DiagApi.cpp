@@ -33,7 +33,7 @@ SQLRETURN GetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT numbe
     const OutText text = OutText::InChars(message, capacity, wide);
     SQLLEN bytes = 0;
     const bool truncated = text.Write(record->message, &bytes);
-    StoreValue<SQLSMALLINT>(length, text.ToChars(bytes));
+    StoreLength16(length, text.ToChars(bytes));
     return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
   });
 }
@@ -42,7 +42,7 @@ SQLRETURN WriteText(const std::string& value, void* target, SQLSMALLINT capacity
   if (capacity < 0) return SQL_ERROR;
   SQLLEN bytes = 0;
   const bool truncated = OutText(target, capacity, wide).Write(value, &bytes);
-  StoreValue<SQLSMALLINT>(length, bytes);
+  StoreLength16(length, bytes);
   return truncated ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 

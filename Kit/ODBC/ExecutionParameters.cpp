@@ -1,5 +1,6 @@
 #include "ExecutionParameters.h"
 
+#include "CancellableCall.h"
 #include "DSIDriverSingleton.h"
 #include "Execution.h"
 #include "ParameterDescriptors.h"
@@ -9,7 +10,8 @@ namespace Kit {
 namespace {
 
 SQLRETURN Run(StmtHandle& stmt) {
-  const SQLRETURN rc = stmt.paramExecution->Execute(*stmt.Executor(), &stmt.Listener());
+  const SQLRETURN rc =
+      RunCancellable(stmt, [&stmt] { return stmt.paramExecution->Execute(*stmt.Executor(), &stmt.Listener()); });
   stmt.paramExecution.reset();
   return rc;
 }

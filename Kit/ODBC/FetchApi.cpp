@@ -1,6 +1,7 @@
 // Reading a result set: SQLBindCol, SQLFetch, SQLFetchScroll and SQLGetData.
 
 #include "ApiCall.h"
+#include "CancellableCall.h"
 #include "OdbcError.h"
 #include "StatementStates.h"
 #include "TypeCategory.h"
@@ -18,7 +19,8 @@ void CheckColumnNumber(SQLUSMALLINT column) {
 
 SQLRETURN Fetch(StmtHandle& stmt) {
   CheckStatementState(stmt, StmtFunction::Fetch);
-  const SQLRETURN rc = stmt.Cursor().Fetch(stmt.Ard(), stmt.Ird(), stmt.Diag(), &stmt.Listener());
+  const SQLRETURN rc = RunCancellable(
+      stmt, [&stmt] { return stmt.Cursor().Fetch(stmt.Ard(), stmt.Ird(), stmt.Diag(), &stmt.Listener()); });
   stmt.state = StmtState::CursorPositioned;
   return rc;
 }

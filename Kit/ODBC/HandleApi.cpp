@@ -117,10 +117,13 @@ SQLRETURN FreeStatement(SQLHANDLE handle) {
   });
   if (rc != SQL_SUCCESS) return rc;
   auto* stmt = static_cast<StmtHandle*>(handle);
+  ConnHandle& conn = stmt->Conn();
   {
-    std::lock_guard<std::mutex> lock(stmt->Conn().Mutex());
-    stmt->Conn().statements.erase(stmt);
+    std::lock_guard<std::mutex> lock(conn.Mutex());
+    conn.statements.erase(stmt);
   }
+  // its executor closes its plan and ends an open stream on the session as it goes
+  std::lock_guard<std::mutex> session(conn.SessionMutex());
   delete stmt;
   return SQL_SUCCESS;
 }
@@ -180,9 +183,10 @@ KIT_ODBC_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Opt
   });
 }
 
-// Does not wait for the statement's lock: its purpose is to reach a statement that another
-// thread is executing. A statement still waiting for values due at execution is idle, so its
-// lock is free and the call ends that execution.
+// Does not wait for the statement's lock, nor for the session's: its purpose is to reach a
+// statement that another thread is executing or fetching, whose server call it has cancelled.
+// A statement still waiting for values due at execution is idle, so its lock is free and the
+// call ends that execution.
 KIT_ODBC_EXPORT SQLRETURN SQLCancel(SQLHSTMT StatementHandle) {
   auto* stmt = static_cast<StmtHandle*>(HandleRegistry::Find(StatementHandle, SQL_HANDLE_STMT));
   if (stmt == nullptr) return SQL_INVALID_HANDLE;
@@ -193,6 +197,7 @@ KIT_ODBC_EXPORT SQLRETURN SQLCancel(SQLHSTMT StatementHandle) {
       return SQL_SUCCESS;
     }
     stmt->Statement().OnCancel();
+    stmt->Canceller().Cancel(CancelReason::Application);
     return SQL_SUCCESS;
   } catch (...) {
     return SQL_ERROR;

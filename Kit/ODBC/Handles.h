@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "CancelPoint.h"
 #include "Cursor.h"
 #include "CursorNames.h"
 #include "Descriptor.h"
@@ -95,6 +96,10 @@ class ConnHandle : public Handle, private ITransactionStateListener {
   IConnection& Connection() { return *m_connection; }
   ILogger* Log() override { return m_connection->GetLog(); }
 
+  // Taken, after a handle's own lock, by every call that may reach the server session, so that
+  // statements of the connection used from several threads take turns on it.
+  std::mutex& SessionMutex() { return m_sessionMutex; }
+
   ConnState state = ConnState::Allocated;
   // Guarded by the connection's lock.
   std::set<StmtHandle*> statements;
@@ -108,6 +113,7 @@ class ConnHandle : public Handle, private ITransactionStateListener {
   void NotifyRollback(bool) override { m_inTransaction = false; }
 
   EnvHandle& m_env;
+  std::mutex m_sessionMutex;
   std::unique_ptr<IConnection> m_connection;
   bool m_inTransaction = false;
 };
@@ -156,6 +162,8 @@ class StmtHandle : public Handle {
   // A catalog function's result, which the kit owns (the statement has no executor then).
   std::unique_ptr<IResult>& CatalogResult() { return m_catalogResult; }
   Kit::Cursor& Cursor() { return m_cursor; }
+  // Reached by SQLCancel without the statement's lock.
+  CancelPoint& Canceller() { return m_canceller; }
 
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
@@ -174,6 +182,7 @@ class StmtHandle : public Handle {
   std::unique_ptr<IQueryExecutor> m_executor;
   std::unique_ptr<IResult> m_catalogResult;
   Kit::Cursor m_cursor;
+  CancelPoint m_canceller;
   DescHandle m_appRowDesc{*this, DescKind::AppRow};
   DescHandle m_appParamDesc{*this, DescKind::AppParam};
   DescHandle m_impRowDesc{*this, DescKind::ImpRow};

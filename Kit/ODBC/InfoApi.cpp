@@ -91,7 +91,7 @@ SQLRETURN GetInfo(SQLHDBC handle, SQLUSMALLINT infoType, SQLPOINTER value, SQLSM
         SQLLEN bytes = 0;
         if (OutText(value, capacity, wide).Write(answer.text, &bytes))
           conn.Diag().Add(MakeRecord("01004", 0, KitMessageText("String data, right truncated"), -1, -1));
-        StoreValue<SQLSMALLINT>(length, bytes);
+        StoreLength16(length, bytes);
         break;
       }
       case InfoKind::Short:

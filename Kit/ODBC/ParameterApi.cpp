@@ -28,7 +28,7 @@ void CheckBindArguments(SQLUSMALLINT number, SQLSMALLINT ioType, SQLSMALLINT cTy
     ThrowOdbcError(DIAG_INVALID_APP_BUFFER_TYPE, "Invalid application buffer type");
   if (CategoryOfSqlType(ConciseDateTimeType(sqlType)) == TypeCategory::Unknown)
     ThrowOdbcError(DIAG_INVALID_SQL_DATA_TYPE, "Invalid SQL data type");
-  if (IsNumeric(sqlType) && (columnSize < 1 || columnSize > 38 || digits < 0 || static_cast<SQLULEN>(digits) > columnSize))
+  if (IsNumeric(sqlType) && (columnSize < 1 || columnSize > MAX_SQL_NUMERIC_PRECISION || digits < 0 || static_cast<SQLULEN>(digits) > columnSize))
     ThrowOdbcError(DIAG_INVALID_PRECISION_OR_SCALE, "Invalid precision or scale value");
   if (bufferLength < 0) ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
   if (value == nullptr && lengths == nullptr) ThrowOdbcError(DIAG_INVALID_USE_OF_NULL_PTR, "Invalid use of null pointer");

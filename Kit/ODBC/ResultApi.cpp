@@ -3,6 +3,7 @@
 
 #include "ApiCall.h"
 #include "ApiText.h"
+#include "CancellableCall.h"
 #include "Execution.h"
 #include "MessageText.h"
 #include "OdbcError.h"
@@ -31,7 +32,7 @@ SQLRETURN WriteName(Diagnostics& diag, const std::string& text, void* buffer, SQ
   const OutText out = inChars ? OutText::InChars(buffer, capacityBytes, wide) : OutText(buffer, capacityBytes, wide);
   SQLLEN bytes = 0;
   const bool truncated = out.Write(text, &bytes);
-  StoreValue<SQLSMALLINT>(lengthBytesOrChars, inChars ? out.ToChars(bytes) : bytes);
+  StoreLength16(lengthBytesOrChars, inChars ? out.ToChars(bytes) : bytes);
   if (!truncated) return SQL_SUCCESS;
   diag.Add(MakeRecord("01004", 0, KitMessageText("String data, right truncated"), -1, -1));
   return SQL_SUCCESS_WITH_INFO;
@@ -164,6 +165,6 @@ KIT_ODBC_EXPORT SQLRETURN SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount
 KIT_ODBC_EXPORT SQLRETURN SQLMoreResults(SQLHSTMT hstmt) {
   return ApiCall<StmtHandle>(hstmt, [](StmtHandle& stmt) -> SQLRETURN {
     CheckStatementState(stmt, StmtFunction::MoreResults);
-    return MoveToNextResult(stmt);
+    return RunCancellable(stmt, [&stmt] { return MoveToNextResult(stmt); });
   });
 }

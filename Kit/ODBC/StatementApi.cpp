@@ -40,7 +40,7 @@ SQLRETURN GetCursorName(SQLHSTMT handle, void* name, SQLSMALLINT capacity, SQLSM
     const OutText out = OutText::InChars(name, capacity, wide);
     SQLLEN bytes = 0;
     const bool truncated = out.Write(stmt.Conn().cursorNames.NameOf(&stmt), &bytes);
-    StoreValue<SQLSMALLINT>(length, out.ToChars(bytes));
+    StoreLength16(length, out.ToChars(bytes));
     if (!truncated) return SQL_SUCCESS;
     stmt.Diag().Add(MakeRecord("01004", 0, KitMessageText("String data, right truncated"), -1, -1));
     return SQL_SUCCESS_WITH_INFO;

@@ -3,7 +3,10 @@
 #include "TextScanner.h"
 #include "ValueTextError.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Kit {
 namespace {
@@ -12,13 +15,6 @@ using uint128 = unsigned __int128;
 
 // 10^38, one more than the largest magnitude of 38 digits.
 const uint128 MAGNITUDE_LIMIT = static_cast<uint128>(PowerOfTen(19)) * PowerOfTen(19);
-
-// Appends digits to the magnitude; false when it would reach 39 digits.
-bool AppendDigit(uint128& magnitude, char digit)
-{
-    magnitude = magnitude * 10 + static_cast<uint128>(digit - '0');
-    return magnitude < MAGNITUDE_LIMIT;
-}
 
 std::string DigitsOf(uint128 value)
 {
@@ -32,16 +28,35 @@ std::string DigitsOf(uint128 value)
 
 struct ParsedNumber {
     uint128 magnitude = 0;
+    std::string wideDigits;  // every digit once the magnitude passes 38 digits
     int64_t scale = 0;
     bool negative = false;
+
+    bool IsZero() const { return magnitude == 0 && wideDigits.empty(); }
 };
 
-ParseOutcome ParseDigits(const char*& p, const char* end, ParsedNumber& number, bool fraction, size_t& digitCount)
+// Appends a digit to the magnitude, moving it to text when it would reach 39 digits.
+void AppendDigit(ParsedNumber& number, char digit)
+{
+    if (!number.wideDigits.empty()) {
+        number.wideDigits.push_back(digit);
+        return;
+    }
+    // Below 10^37 one more digit stays below 10^38 (and the product cannot wrap).
+    if (number.magnitude < MAGNITUDE_LIMIT / 10) {
+        number.magnitude = number.magnitude * 10 + static_cast<uint128>(digit - '0');
+        return;
+    }
+    number.wideDigits = DigitsOf(number.magnitude);
+    number.wideDigits.push_back(digit);
+}
+
+void ParseDigits(const char*& p, const char* end, ParsedNumber& number, bool fraction, size_t& digitCount)
 {
     while (p < end && *p >= '0' && *p <= '9') {
         // Leading zeros take no room in the magnitude.
-        if ((number.magnitude != 0 || *p != '0') && !AppendDigit(number.magnitude, *p)) {
-            return ParseOutcome::OUT_OF_RANGE;
+        if (!number.IsZero() || *p != '0') {
+            AppendDigit(number, *p);
         }
         if (fraction) {
             ++number.scale;
@@ -49,7 +64,6 @@ ParseOutcome ParseDigits(const char*& p, const char* end, ParsedNumber& number, 
         ++digitCount;
         ++p;
     }
-    return ParseOutcome::OK;
 }
 
 ParseOutcome ParseExponent(const char*& p, const char* end, ParsedNumber& number)
@@ -86,17 +100,15 @@ ParseOutcome Parse(const char* text, size_t length, ParsedNumber& number)
         ++p;
     }
     size_t digitCount = 0;
-    ParseOutcome outcome = ParseDigits(p, end, number, false, digitCount);
-    if (outcome == ParseOutcome::OK && p < end && *p == '.') {
+    ParseDigits(p, end, number, false, digitCount);
+    if (p < end && *p == '.') {
         ++p;
-        outcome = ParseDigits(p, end, number, true, digitCount);
-    }
-    if (outcome != ParseOutcome::OK) {
-        return outcome;
+        ParseDigits(p, end, number, true, digitCount);
     }
     if (digitCount == 0) {
         return ParseOutcome::BAD_FORMAT;
     }
+    ParseOutcome outcome = ParseOutcome::OK;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
         outcome = ParseExponent(p, end, number);
@@ -106,13 +118,10 @@ ParseOutcome Parse(const char* text, size_t length, ParsedNumber& number)
     }
     // A positive exponent beyond the written fraction multiplies the digits out.
     while (outcome == ParseOutcome::OK && number.scale < 0) {
-        if (number.magnitude != 0 && !AppendDigit(number.magnitude, '0')) {
-            return ParseOutcome::OUT_OF_RANGE;
+        if (!number.IsZero()) {
+            AppendDigit(number, '0');
         }
         ++number.scale;
-    }
-    if (outcome == ParseOutcome::OK && number.scale > TDWExactNumericType::MAX_PRECISION) {
-        outcome = ParseOutcome::OUT_OF_RANGE;
     }
     return outcome;
 }
@@ -126,8 +135,9 @@ bool TDWExactNumericType::Set(const char* text, size_t length, bool throwOnError
         return false;
     }
     m_magnitude = number.magnitude;
+    m_wideDigits = std::move(number.wideDigits);
     m_scale = static_cast<uint32_t>(number.scale);
-    m_negative = number.negative && number.magnitude != 0;
+    m_negative = number.negative && !number.IsZero();
     return true;
 }
 
@@ -136,26 +146,37 @@ void TDWExactNumericType::Set(int64_t value)
     m_negative = value < 0;
     m_magnitude = m_negative ? static_cast<uint128>(0 - static_cast<uint64_t>(value)) : static_cast<uint128>(value);
     m_scale = 0;
+    m_wideDigits.clear();
 }
 
 uint32_t TDWExactNumericType::GetPrecision() const
 {
-    uint32_t digits = m_magnitude == 0 ? 1 : static_cast<uint32_t>(DigitsOf(m_magnitude).size());
+    uint32_t digits = static_cast<uint32_t>(UnscaledDigits().size());
     return digits > m_scale ? digits : m_scale;
 }
 
 double TDWExactNumericType::ToDouble() const
 {
-    double value = static_cast<double>(m_magnitude);
-    for (uint32_t i = 0; i < m_scale; ++i) {
-        value /= 10;
+    // A double holds no more than 19 significant digits; the rest only scale it.
+    const std::string digits = UnscaledDigits();
+    const size_t kept = std::min<size_t>(digits.size(), 19);
+    double value = 0;
+    for (size_t i = 0; i < kept; ++i) {
+        value = value * 10 + (digits[i] - '0');
     }
+    const double exponent = static_cast<double>(digits.size() - kept) - static_cast<double>(m_scale);
+    value = exponent >= 0 ? value * std::pow(10.0, exponent) : value / std::pow(10.0, -exponent);
     return m_negative ? -value : value;
+}
+
+std::string TDWExactNumericType::UnscaledDigits() const
+{
+    return m_wideDigits.empty() ? DigitsOf(m_magnitude) : m_wideDigits;
 }
 
 std::string TDWExactNumericType::ToString(bool keepLeadingZero) const
 {
-    std::string digits = DigitsOf(m_magnitude);
+    std::string digits = UnscaledDigits();
     if (digits.size() <= m_scale) {
         digits.insert(0, m_scale - digits.size() + 1, '0');
     }

@@ -49,6 +49,7 @@ public:
     void SetProperty(int32_t key, Kit::AttributeData* value) override;
     void UpdateConnectionSettings(const Kit::DSIConnSettingRequestMap& settings,
                                   Kit::DSIConnSettingResponseMap& missing) override;
+    bool TakeTimeoutExpired() override;
 
     // The session options and the client-library wrapper, for the parser and the data engine.
     KSettings& GetSettings() { return m_settings; }
@@ -92,6 +93,11 @@ private:
     void ApplyAutocommit(const Kit::DSIConnSettingRequestMap& settings);
     void SetConnectionEstablishedValues(const std::string& host, const std::string& user);
     void ApplyPendingProperties();
+
+    // Login and connection timeouts: stored at once, with or without a session, as the nearest
+    // value the client library can honour (01S02 when that differs from the value asked).
+    void SetTimeoutProperty(int32_t key, std::unique_ptr<Kit::AttributeData> value);
+    int TimeoutSeconds(int32_t key);
 
     // Ends the connection's open batch-insert stream, if any.
     void FinishOpenStream();

@@ -102,8 +102,13 @@ void KConnection::Connect(const Kit::DSIConnSettingRequestMap& settings)
     ServerSettings server;
     ReadSettings(settings, server);
     OpenSession(server);
+    // The session's own statements still belong to the login.
+    const int loginTimeout = TimeoutSeconds(Kit::DSI_CONN_LOGIN_TIMEOUT);
+    const int connectionTimeout = TimeoutSeconds(Kit::DSI_CONN_CONNECTION_TIMEOUT);
+    m_settings.m_pgConnection.SetWaitTimeout(loginTimeout > 0 ? loginTimeout : connectionTimeout);
     try {
         SetUpSession(settings, server);
+        m_settings.m_pgConnection.SetWaitTimeout(connectionTimeout);
     } catch (...) {
         // The application is told the connect failed: it must not keep a session it cannot see.
         Disconnect();
@@ -209,6 +214,7 @@ bool KConnection::TryServer(const ServerSettings& server, const std::string& hos
                      port.c_str(), m_settings.m_database.c_str());
     }
     connection.Setup(host, port, m_settings.m_database, server.user, server.password);
+    connection.SetConnectTimeout(TimeoutSeconds(Kit::DSI_CONN_LOGIN_TIMEOUT));
     if (server.hasLabel) {
         connection.SetSessionLabel(m_settings.m_sessionLabel);
     }

@@ -2,7 +2,6 @@
 
 #include "DSIConnPropertyKey.h"
 #include "ErrorException.h"
-#include "Errors/ServerException.h"
 #include "KConstants.h"
 #include "KQueryExecutor.h"
 #include "KStatement.h"
@@ -62,6 +61,10 @@ bool KConnection::HasSession() const { return m_settings.m_pgConnection.HasClien
 void KConnection::SetProperty(int32_t key, Kit::AttributeData* value)
 {
     std::unique_ptr<Kit::AttributeData> owned(value);
+    if (key == Kit::DSI_CONN_LOGIN_TIMEOUT || key == Kit::DSI_CONN_CONNECTION_TIMEOUT) {
+        SetTimeoutProperty(key, std::move(owned));
+        return;
+    }
     if (m_isConstructed && !HasSession()) {
         m_pendingProperties[key] = std::move(owned);
         return;
@@ -91,7 +94,7 @@ void KConnection::ExecuteSimpleQuery(const std::string& sql, const Kit::WString&
         if (const char* sqlState = result.GetResultErrorField('C')) {
             throw Kit::ErrorException(Kit::SQLState(sqlState), K_COMPONENT_ID, messageKey, {text});
         }
-        throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, messageKey, {text});
+        throw Kit::ErrorException(connection.FailureState(), K_COMPONENT_ID, messageKey, {text});
     }
     connection.PostAndClearNotices(GetWarningListener());
 }
@@ -135,22 +138,25 @@ void KConnection::Disconnect()
 
 void KConnection::FinishOpenStream()
 {
-    // Its final result is of no use here and goes with the returned holder. A load that fails
-    // at its end (a deferred constraint) fails the statement that ended it.
-    KQueryExecutor* streaming = m_settings.m_streamingExecutor;
-    if (streaming == nullptr) {
-        return;
-    }
-    try {
-        streaming->FinishStreamingExecution();
-    } catch (ServerException& error) {
-        streaming->ThrowServerException(error);
+    // A load that fails at its end (a deferred constraint, a lost server) fails the statement
+    // that ended it.
+    if (m_settings.m_streamingExecutor != nullptr) {
+        m_settings.m_streamingExecutor->EndStream();
     }
 }
 
+// The session closes even when its stream cannot end: a lost server has nothing more to say, and
+// the application must be able to disconnect from it.
 void KConnection::CloseSession()
 {
-    FinishOpenStream();
+    try {
+        FinishOpenStream();
+    } catch (const Kit::ErrorException& error) {
+        const Kit::WString& text =
+            error.HasMessageParams() ? error.GetMessageParams().front() : error.GetMessageKeyOrText();
+        GetLog()->LogWarning("Kestova", "KConnection", "Disconnect", "The open bulk load could not end: %s",
+                             text.GetAsAnsiString().c_str());
+    }
     m_settings.m_pgConnection.Close();
 }
 

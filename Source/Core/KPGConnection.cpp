@@ -20,7 +20,8 @@ const char* OrNull(const char* text) { return text ? text : "null"; }
 
 } // namespace
 
-KPGConnection::KPGConnection() : m_copyChannel(nullptr), m_copyResult(nullptr, nullptr), m_conn(nullptr), m_log(nullptr), m_errorText("")
+KPGConnection::KPGConnection() : m_copyChannel(nullptr), m_copyResult(nullptr, nullptr), m_conn(nullptr), m_log(nullptr), m_errorText(""),
+    m_cancel(nullptr), m_loginWaitExpired(false)
 {
 }
 
@@ -28,7 +29,18 @@ KPGConnection::~KPGConnection()
 {
     m_log = nullptr;
     CloseCopyChannel();
+    Finish();
+}
+
+void KPGConnection::Finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_cancelMutex);
+        PQfreeCancel(m_cancel);
+        m_cancel = nullptr;
+    }
     PQfinish(m_conn);
+    m_conn = nullptr;
 }
 
 void KPGConnection::Setup(const std::string& host, const std::string& port, const std::string& database,
@@ -61,6 +73,16 @@ void KPGConnection::SetPreferredAddressFamily(const std::string& family)
 {
     PQsetPreferredAddressFamily(m_conn, family.c_str());
 }
+void KPGConnection::SetConnectTimeout(int seconds) { PQsetConnectTimeout(m_conn, seconds); }
+void KPGConnection::SetWaitTimeout(int seconds) { PQsetWaitTimeout(m_conn, seconds); }
+
+bool KPGConnection::TakeWaitExpired()
+{
+    const bool expired = m_loginWaitExpired || PQtakeWaitExpired(m_conn) != 0;
+    m_loginWaitExpired = false;
+    return expired;
+}
+
 void KPGConnection::SetDisableCopyLocal(bool disabled) { PQsetCopyLocalDisabled(m_conn, disabled ? 1 : 0); }
 void KPGConnection::SetResultBufferSize(uint32_t size)
 {
@@ -78,8 +100,11 @@ bool KPGConnection::Connect()
 
     const pg_result* answer = PQgetCurrentResult(m_conn);
     if (m_conn != nullptr && PQstatus(m_conn) != CONN_PHASE_BAD) {
+        std::lock_guard<std::mutex> lock(m_cancelMutex);
+        m_cancel = PQgetCancel(m_conn);
         return true;
     }
+    m_loginWaitExpired = PQtakeWaitExpired(m_conn) != 0;
 
     // The server's answer belongs to the client connection, which is freed below: copy what the
     // diagnostic needs first.
@@ -97,8 +122,7 @@ bool KPGConnection::Connect()
                           nativeCode, m_errorText.GetAsAnsiString().c_str());
     }
     CloseCopyChannel();
-    PQfinish(m_conn);
-    m_conn = nullptr;
+    Finish();
 
     if (answer == nullptr) {
         if (LogsWarnings()) {
@@ -121,8 +145,7 @@ bool KPGConnection::Connect()
 void KPGConnection::Close()
 {
     CloseCopyChannel();
-    PQfinish(m_conn);
-    m_conn = nullptr;
+    Finish();
 }
 
 bool KPGConnection::LogsWarnings() const { return m_log != nullptr && m_log->GetLogLevel() >= Kit::LOG_WARNING; }
@@ -171,9 +194,11 @@ const char* KPGConnection::GetParameterStatus(const char* name) const { return P
 void KPGConnection::Cancel()
 {
     char errorBuffer[CANCEL_ERROR_BUFFER_SIZE] = {};
-    pg_cancel_handle* cancel = PQgetCancel(m_conn);
-    const int delivered = PQcancel(cancel, errorBuffer, sizeof errorBuffer);
-    PQfreeCancel(cancel);
+    int delivered;
+    {
+        std::lock_guard<std::mutex> lock(m_cancelMutex);
+        delivered = PQcancel(m_cancel, errorBuffer, sizeof errorBuffer);
+    }
     if (!delivered) {
         throw Kit::ErrorException(Kit::DIAG_SERVER_DECLINED_CANCEL, K_COMPONENT_ID, K_CANCEL_ERROR_MSGID(),
                                   {ToWideText(errorBuffer)});
@@ -209,7 +234,7 @@ KPGDescribeResult KPGConnection::Parse(const std::string& text)
 {
     pg_result* result = PQparse(m_conn, text.c_str());
     if (result == nullptr) {
-        throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_PREPARE_ERROR_MSGID(),
+        throw Kit::ErrorException(FailureState(), K_COMPONENT_ID, K_PREPARE_ERROR_MSGID(),
                                   {ToWideText(PQerrorMessage(m_conn))});
     }
     KPGDescribeResult parsed(m_conn, result);
@@ -239,7 +264,7 @@ void KPGConnection::ThrowStatementError(const KPGDescribeResult& failed, const K
     if (sqlState != nullptr) {
         throw Kit::ErrorException(false, Kit::SQLState(sqlState), failed.GetResultErrorCode(), text);
     }
-    throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, messageKey, {text});
+    throw Kit::ErrorException(FailureState(), K_COMPONENT_ID, messageKey, {text});
 }
 
 void KPGConnection::SendClosePrepared(const std::string& planName) { PQsendClosePrepared(m_conn, planName.c_str()); }

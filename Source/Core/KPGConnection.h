@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiagState.h"
 #include "KPGDescribeResult.h"
 #include "KPGResult.h"
 #include "WString.h"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,10 +54,16 @@ public:
     void SetClientVersion(const std::string& version);
     void SetConnectionLoadBalancing(int enabled);
     void SetPreferredAddressFamily(const std::string& family);
+    // Bounds the login, in seconds; 0 leaves the client library's default.
+    void SetConnectTimeout(int seconds);
 
     // After Connect.
     void SetDisableCopyLocal(bool disabled);
     void SetResultBufferSize(uint32_t size);
+    // Bounds every wait for the server, in seconds (0: none); one that runs out ends the session.
+    void SetWaitTimeout(int seconds);
+    // Whether a wait for the server (of the last login or later) ran out since the last call.
+    bool TakeWaitExpired();
     // Runs a statement on the server; its failure is not reported.
     void SetClientLocale(const std::string& locale);
 
@@ -68,12 +76,22 @@ public:
     bool HasClientConnection() const { return m_conn != nullptr; }
 
     ConnectionPhase GetStatus() const;
+    // True once the client library has given a session up: the server closed it or a read or
+    // write failed. Nothing sent on it reaches a server any more. False without a session.
+    bool IsLost() const { return m_conn != nullptr && GetStatus() == CONN_PHASE_BAD; }
+    // The state of a failure the server gave no SQLSTATE for: a lost connection is a
+    // communication link failure (08S01), anything else a general error (HY000).
+    Kit::DiagState FailureState() const
+    {
+        return IsLost() ? Kit::DIAG_COMM_LINK_FAILURE : Kit::DIAG_GENERAL_ERROR;
+    }
     std::string GetErrorMessage() const;
     const char* GetParameterStatus(const char* name) const;
     // The client library's error text of the last failed Connect.
     const Kit::WString& GetErrorText() const { return m_errorText; }
 
-    // Asks the server, over a socket of its own, to cancel the running statement.
+    // Asks the server, over a socket of its own, to cancel the running statement. Safe from any
+    // thread while another one drives the connection.
     void Cancel();
 
     KPGResult Execute(const std::string& text);
@@ -122,6 +140,8 @@ private:
     bool LogsWarnings() const;
     void LogLoadBalancing() const;
     [[noreturn]] void ThrowStatementError(const KPGDescribeResult& failed, const Kit::WString& messageKey) const;
+    // Frees the client connection and the cancel handle made for it.
+    void Finish();
 
     Protocol::Connection* m_copyChannel;
     KPGResult m_copyResult;
@@ -129,6 +149,10 @@ private:
     std::vector<std::pair<std::string, int>> m_notices;
     Kit::ILogger* m_log;
     Kit::WString m_errorText;
+    // Made at login, so that Cancel never reads the client connection another thread drives.
+    std::mutex m_cancelMutex;
+    pg_cancel_handle* m_cancel;
+    bool m_loginWaitExpired;
 };
 
 // The client library's notice receiver: collects the notice on the KPGConnection it is given.

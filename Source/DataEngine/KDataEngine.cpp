@@ -65,7 +65,7 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
 
     auto executor = std::make_unique<KQueryExecutor>(GetStatement(), m_settings, query);
     if (m_settings->m_streamingExecutor != nullptr) {
-        m_settings->m_streamingExecutor->FinishStreamingExecution();
+        m_settings->m_streamingExecutor->EndStream();
     }
 
     char planName[PLAN_NAME_SIZE];

@@ -345,7 +345,7 @@ void KMetadataSource::Execute(const std::string& query)
     if (level > Kit::LOG_FATAL)
         m_log->LogError(COMPONENT, CLASS, "Execute", "Status: %s: Message: %s", m_result.GetCommandStatus(),
                         message.c_str());
-    throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
+    throw Kit::ErrorException(m_settings->m_pgConnection.FailureState(), K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
                               {Kit::WString(message)});
 }
 
@@ -366,8 +366,6 @@ bool KMetadataSource::GetMetadata(Kit::DSIOutputMetadataColumnTag tag, Kit::SqlD
     }
     const auto column = m_columnMap.find(tag);
     if (column != m_columnMap.end() && !m_result.IsCellNull(m_rowItr, column->second)) {
-        // The kit reuses one value per column: a NULL of an earlier row must not stick.
-        data->SetNull(false);
         return KTypeUtilities::Convert(m_result.GetCellValue(m_rowItr, column->second),
                                        static_cast<uint64_t>(m_result.GetCellLength(m_rowItr, column->second)), data,
                                        0, offset, maxSize, m_settings->m_noOutputStringConversion);

@@ -54,7 +54,10 @@ void KPGResult::FetchMore()
         if (sqlState) {
             throw Kit::ErrorException(false, Kit::SQLState(sqlState), ReadNativeErrorCode(next), text);
         }
-        throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(), {text});
+        // The server closing the connection mid-result is a communication link failure.
+        const Kit::DiagState state =
+            PQstatus(m_pgConn) == CONN_PHASE_BAD ? Kit::DIAG_COMM_LINK_FAILURE : Kit::DIAG_GENERAL_ERROR;
+        throw Kit::ErrorException(state, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(), {text});
     }
     throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_MOVE_ERROR_MSGID(),
                               {Kit::WString("ERROR: subsequent LRS fetch returns invalid status")});

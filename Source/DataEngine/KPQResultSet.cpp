@@ -97,8 +97,6 @@ bool KPQResultSet::RetrieveData(uint16_t column, Kit::SqlData* data, int64_t off
         data->SetNull(true);
         return false;
     }
-    // The caller may hand the same value for every row.
-    data->SetNull(false);
     return KTypeUtilities::Convert(m_result.GetCellValue(m_rowItr, column),
                                    static_cast<uint64_t>(m_result.GetCellLength(m_rowItr, column)), data,
                                    m_columnTypeOids[column], offset, maxSize, m_settings->m_noOutputStringConversion);

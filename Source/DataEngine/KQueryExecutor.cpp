@@ -7,7 +7,6 @@
 #include "AttributeData.h"
 #include "ErrorException.h"
 #include "Errors/ClientException.h"
-#include "Errors/ServerException.h"
 #include "ILogger.h"
 #include "IStatement.h"
 #include "KPQResultSet.h"
@@ -87,7 +86,7 @@ KQueryExecutor::~KQueryExecutor()
     }
 }
 
-// A destructor must not throw: a failure to end the stream is logged and the connection is left
+// A destructor must not throw: a failure to end the stream is logged, and the connection is left
 // without a stream.
 void KQueryExecutor::FinishAnyStream() noexcept
 {
@@ -96,18 +95,19 @@ void KQueryExecutor::FinishAnyStream() noexcept
         return;
     }
     try {
-        streaming->FinishStreamingExecution();
-    } catch (ServerException& error) {
+        streaming->EndStream();
+    } catch (const Kit::ErrorException& error) {
         if (LogsAt(Kit::LOG_WARNING)) {
-            m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ServerException: (%d) %s",
-                              ReadNativeErrorCode(error.result), error.getMessage());
+            const Kit::WString& text =
+                error.HasMessageParams() ? error.GetMessageParams().front() : error.GetMessageKeyOrText();
+            m_log->LogWarning(COMPONENT, CLASS_NAME, "~KQueryExecutor", "Error finishing streaming execution: %s",
+                              text.GetAsAnsiString().c_str());
         }
-        PQclear(error.result);
-        m_settings->m_streamingExecutor = nullptr;
     } catch (...) {
         if (LogsAt(Kit::LOG_ERROR)) {
             m_log->LogError(COMPONENT, CLASS_NAME, "~KQueryExecutor", "Error finishing streaming execution");
         }
+        m_connection->CloseCopyChannel();
         m_settings->m_streamingExecutor = nullptr;
     }
 }
@@ -212,7 +212,7 @@ void KQueryExecutor::PopulateParameters(Kit::IParameterManager* manager)
 void KQueryExecutor::PushParamData(uint64_t parameterSetNumber, Kit::IParameterSource* source)
 {
     LogEntrance("PushParamData");
-    PushedData piece{source->GetSqlType(), 0, nullptr};
+    PushedData piece{source->GetSqlType(), NULL_PIECE_LENGTH, nullptr};
     Kit::SqlData* value = source->GetInputSqlData();
     // A NULL piece keeps no bytes, so a parameter pushed only as NULL goes as NULL; converting it
     // would send whatever the value held before.
@@ -266,13 +266,16 @@ bool KQueryExecutor::ProcessParams(uint64_t& setNumber, const std::vector<Kit::I
     return false;
 }
 
-// The pieces pushed for the parameter go as its chunks; empty pieces are left out, and a
-// parameter left with none goes as NULL.
+// The pieces pushed for the parameter go as its chunks; empty pieces are left out. A parameter
+// pushed only as NULL (or not at all) goes as NULL; one whose pieces were all empty goes as one
+// empty chunk, the empty value.
 void KQueryExecutor::ProcessPushedParam(uint64_t setNumber, int parameter, ParameterArrays& arrays)
 {
+    bool given = false;
     const auto set = m_pushedData.find(setNumber);
     if (set != m_pushedData.end()) {
         for (const PushedData& piece : set->second[parameter]) {
+            given = given || piece.length != NULL_PIECE_LENGTH;
             if (piece.length <= 0) {
                 continue;
             }
@@ -280,6 +283,10 @@ void KQueryExecutor::ProcessPushedParam(uint64_t setNumber, int parameter, Param
             arrays.chunkLengths[parameter].push_back(piece.length);
             arrays.totalLengths[parameter] += piece.length;
         }
+    }
+    if (given && arrays.chunkTexts[parameter].empty()) {
+        arrays.chunkTexts[parameter].push_back("");
+        arrays.chunkLengths[parameter].push_back(0);
     }
     arrays.chunkCounts[parameter] = static_cast<int32_t>(arrays.chunkTexts[parameter].size());
 }

@@ -45,10 +45,13 @@ enum QueryKind : int32_t {
 // alone turns the COPY LOCAL code's ClientException and ServerException into ErrorException.
 class KQueryExecutor : public Kit::IQueryExecutor {
 public:
+    // The length of a pushed NULL piece.
+    static constexpr int32_t NULL_PIECE_LENGTH = -1;
+
     // One piece of a parameter value supplied at execution (SQLPutData).
     struct PushedData {
         int16_t sqlType;
-        // Bytes of server text; 0 or less for a piece that is not sent.
+        // Bytes of server text; NULL_PIECE_LENGTH for a NULL, 0 for an empty piece.
         int32_t length;
         // Null when the piece has no bytes.
         std::unique_ptr<const char[]> text;
@@ -105,9 +108,10 @@ public:
     // Ends this executor's batch-insert stream and hands back the statement's final result; an
     // empty result when the connection's stream is not this executor's.
     KPGResult FinishStreamingExecution();
-    // Drops the stream the server ended with an error (taken over) and throws that error with
-    // the server's SQLSTATE and text.
-    [[noreturn]] void ThrowServerException(ServerException& error);
+    // Ends this executor's open stream before another operation of the connection uses it. A
+    // failure drops the stream all the same and is thrown as ErrorException with the server's
+    // SQLSTATE, or 08S01 when the connection was lost on the way.
+    void EndStream();
 
 private:
     enum class Path { SIMPLE, PREPARED, STREAM };
@@ -156,6 +160,7 @@ private:
 
     // Turn the COPY LOCAL code's exceptions into ErrorException.
     [[noreturn]] void ThrowClientException(const ClientException& error);
+    [[noreturn]] void ThrowServerException(ServerException& error);
 
     bool LogsAt(int level) const;
     void LogEntrance(const char* function) const;

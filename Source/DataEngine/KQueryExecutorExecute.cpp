@@ -44,6 +44,12 @@ Kit::ErrorException ExecutionError(const std::string& text)
                                {ToWideText(text.c_str())});
 }
 
+Kit::ErrorException LostConnectionError(const std::string& text)
+{
+    return Kit::ErrorException(Kit::DIAG_COMM_LINK_FAILURE, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
+                               {ToWideText(text.c_str())});
+}
+
 } // namespace
 
 Kit::IResults* KQueryExecutor::GetResults()
@@ -93,7 +99,7 @@ void KQueryExecutor::Execute(Kit::IWarningListener* listener, Kit::IParameterSet
         }
     } else {
         if (!result.HasResult()) {
-            throw ExecutionError(m_query);
+            throw m_connection->IsLost() ? LostConnectionError(m_connection->GetErrorMessage()) : ExecutionError(m_query);
         }
         ReadResults(result, rowCount, isParameterArray, path == Path::PREPARED);
     }
@@ -441,7 +447,7 @@ void KQueryExecutor::logAndThrowExecutionError(KPGResult& result, Kit::IWarningL
         if (sqlState != nullptr) {
             throw Kit::ErrorException(false, Kit::SQLState(sqlState), failed.GetResultErrorCode(), message);
         }
-        throw ExecutionError(shown);
+        throw m_connection->IsLost() ? LostConnectionError(shown) : ExecutionError(shown);
     }
     if (status != PGRES_NONFATAL_ERROR || listener == nullptr) {
         return;
@@ -454,7 +460,8 @@ void KQueryExecutor::logAndThrowExecutionError(KPGResult& result, Kit::IWarningL
 }
 
 // Throws a client-side failure as HY000. A COPY LOCAL exchange that runs is told of it first, and
-// then its answer is the text, unless COPY LOCAL is off or the text held several of them.
+// then its answer is the text, unless COPY LOCAL is off or the text held several of them. Over a
+// lost connection nothing is reported: the failure is 08S01 with the client library's text.
 void KQueryExecutor::ThrowClientException(const ClientException& error)
 {
     if (LogsAt(Kit::LOG_WARNING)) {
@@ -464,7 +471,7 @@ void KQueryExecutor::ThrowClientException(const ClientException& error)
     bool keepChannel = false;
     // Outside an exchange the server would answer the report anyway, and the next statement
     // would read that answer as its own result.
-    if (m_connection->GetCopyChannel() != nullptr) {
+    if (m_connection->GetCopyChannel() != nullptr && !m_connection->IsLost()) {
         if (m_connection->SendErrorMessage(error.file.c_str(), error.line, error.function.c_str(),
                                            error.message.c_str()) < 0) {
             text = "Unable to report error to Server: " + error.message;
@@ -478,25 +485,35 @@ void KQueryExecutor::ThrowClientException(const ClientException& error)
         m_connection->CloseCopyChannel();
     }
     m_settings->m_streamingExecutor = nullptr;
+    if (m_connection->IsLost()) {
+        const std::string reason = m_connection->GetErrorMessage();
+        throw LostConnectionError(reason.empty() ? text : reason);
+    }
     throw ExecutionError(text);
 }
 
+// A server failure of a COPY LOCAL step is HY000 with its text and native code; when the server
+// then closed the connection, it is the server's SQLSTATE, or 08S01 without one.
 void KQueryExecutor::ThrowServerException(ServerException& error)
 {
     if (LogsAt(Kit::LOG_WARNING)) {
         m_log->LogWarning(COMPONENT, CLASS_NAME, "Execute", "ServerException: %s", error.getMessage());
     }
+    // Owns the exception's result from here, whatever is thrown below.
+    const std::string fallback = error.getMessage();
+    const KPGDescribeResult failed(nullptr, error.result);
+    error.result = nullptr;
     m_connection->ReadResult();
     m_connection->CloseCopyChannel();
     m_settings->m_streamingExecutor = nullptr;
-    const int32_t nativeCode = ReadNativeErrorCode(error.result);
-    const Kit::WString message = ToWideText(ServerErrorText(error.result, error.getMessage()).c_str());
-    const char* sqlState = PQresultErrorField(error.result, 'C');
-    const std::string state = sqlState != nullptr ? sqlState : "";
-    PQclear(error.result);
-    error.result = nullptr;
-    if (!state.empty()) {
-        throw Kit::ErrorException(false, Kit::SQLState(state.c_str()), nativeCode, message);
+    const int32_t nativeCode = failed.GetResultErrorCode();
+    const Kit::WString message = ToWideText(failed.GetResultErrorText(fallback).c_str());
+    const char* sqlState = failed.GetResultErrorField('C');
+    if (sqlState != nullptr) {
+        throw Kit::ErrorException(false, Kit::SQLState(sqlState), nativeCode, message);
+    }
+    if (m_connection->IsLost()) {
+        throw LostConnectionError(failed.GetResultErrorMessage());
     }
     throw Kit::ErrorException(false, Kit::DIAG_GENERAL_ERROR, nativeCode, message);
 }

@@ -248,6 +248,19 @@ void KQueryExecutor::ExecuteStream(uint64_t& rowCount)
     }
 }
 
+void KQueryExecutor::EndStream()
+{
+    // The handlers drop the channel and the stream, so that no later operation repeats the failed
+    // end of load, and release the server's failed result.
+    try {
+        FinishStreamingExecution();
+    } catch (const ClientException& error) {
+        ThrowClientException(error);
+    } catch (ServerException& error) {
+        ThrowServerException(error);
+    }
+}
+
 KPGResult KQueryExecutor::FinishStreamingExecution()
 {
     if (m_log) {

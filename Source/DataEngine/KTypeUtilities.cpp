@@ -134,18 +134,42 @@ bool HasValueClass(int16_t type)
 
 const char* SignOf(bool negative) { return negative ? "-" : ""; }
 
-// The server's text of an interval other than DAY TO SECOND.
+bool IsDateOrTimestamp(int16_t type)
+{
+    return type == SQL_DATE || type == SQL_TIMESTAMP || type == SQL_TYPE_DATE || type == SQL_TYPE_TIMESTAMP;
+}
+
+// The server reads no signed year: a year before 1 goes as "... BC", the form it writes itself
+// and the one the value classes read back to the same negative year.
+char* YearBeforeChristText(const char* text, int32_t length)
+{
+    static const char SUFFIX[] = " BC";
+    const size_t body = static_cast<size_t>(length - 1);
+    char* result = new char[body + sizeof(SUFFIX)];
+    std::memcpy(result, text + 1, body);
+    std::memcpy(result + body, SUFFIX, sizeof(SUFFIX));
+    return result;
+}
+
+// The server's text of an interval other than DAY TO SECOND. A parameter reaches the server as a
+// plain interval, without the range of its column, so each text must say its fields by itself: a
+// bare number would be seconds, "D H" is no interval at all and "M:S" is hours and minutes. Only
+// the leading field is unbounded, so a leading month or minute count is carried into years or hours.
 std::string IntervalText(int16_t type, Kit::SqlData* value, int precision)
 {
     switch (type) {
-    case SQL_INTERVAL_YEAR:
+    case SQL_INTERVAL_YEAR: {
+        const auto& v = IntervalOf<Kit::TDWSingleFieldInterval>(value);
+        return FormatText("%s%u year", SignOf(v.IsNegative), v.Value);
+    }
     case SQL_INTERVAL_DAY: {
         const auto& v = IntervalOf<Kit::TDWSingleFieldInterval>(value);
-        return FormatText("%s%u", SignOf(v.IsNegative), v.Value);
+        return FormatText("%s%u day", SignOf(v.IsNegative), v.Value);
     }
     case SQL_INTERVAL_MONTH: {
+        // As years and months: the month field of "Y-M" ends at 11.
         const auto& v = IntervalOf<Kit::TDWSingleFieldInterval>(value);
-        return FormatText("%s0-%u", SignOf(v.IsNegative), v.Value);
+        return FormatText("%s%u-%u", SignOf(v.IsNegative), v.Value / 12, v.Value % 12);
     }
     case SQL_INTERVAL_HOUR: {
         const auto& v = IntervalOf<Kit::TDWSingleFieldInterval>(value);
@@ -167,7 +191,7 @@ std::string IntervalText(int16_t type, Kit::SqlData* value, int precision)
     }
     case SQL_INTERVAL_DAY_TO_HOUR: {
         const auto& v = IntervalOf<Kit::TDWDayHourInterval>(value);
-        return FormatText("%s%u %u", SignOf(v.IsNegative), v.Day, v.Hour);
+        return FormatText("%s%u %u:0", SignOf(v.IsNegative), v.Day, v.Hour);
     }
     case SQL_INTERVAL_DAY_TO_MINUTE: {
         const auto& v = IntervalOf<Kit::TDWDayMinuteInterval>(value);
@@ -184,10 +208,13 @@ std::string IntervalText(int16_t type, Kit::SqlData* value, int precision)
                                             precision, v.Fraction);
     }
     default: {
+        // As H:M:S, the minutes (the unbounded leading field) split into hours.
         const auto& v = IntervalOf<Kit::TDWMinuteSecondInterval>(value);
-        return v.Fraction == 0 ? FormatText("%s%u:%u", SignOf(v.IsNegative), v.Minute, v.Second)
-                               : FormatText("%s%u:%u.%0*u", SignOf(v.IsNegative), v.Minute, v.Second, precision,
-                                            v.Fraction);
+        const unsigned hours = v.Minute / 60;
+        const unsigned minutes = v.Minute % 60;
+        return v.Fraction == 0 ? FormatText("%s%u:%u:%u", SignOf(v.IsNegative), hours, minutes, v.Second)
+                               : FormatText("%s%u:%u:%u.%0*u", SignOf(v.IsNegative), hours, minutes, v.Second,
+                                            precision, v.Fraction);
     }
     }
 }
@@ -445,6 +472,11 @@ bool KTypeUtilities::Stringify(Kit::SqlData* value, const char** text, int32_t* 
         typed->RefreshText();
         *text = typed->GetText();
         *length = static_cast<int32_t>(typed->GetTextLength());
+        if (IsDateOrTimestamp(type) && *length > 0 && **text == '-') {
+            *text = YearBeforeChristText(*text, *length);
+            *length += 2;
+            return true;
+        }
         return false;
     }
     if (IsCharacterType(type)) {

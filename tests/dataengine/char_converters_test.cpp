@@ -30,43 +30,63 @@ std::unique_ptr<Kit::ISqlToCConverter> SqlToC(Column& column, CBuffer& buffer)
         *column.value, buffer.data, nullptr);
 }
 
-TEST(CharConvertersTest, NarrowOutputTruncatesWithAWarning)
+// A buffer too small for the text: cut with a warning when only fraction digits go, out of range
+// when whole digits would; narrow and wide alike, the capacity counted in characters.
+TEST(CharConvertersTest, TooSmallOutputLosesOnlyFractionDigits)
 {
+    const struct {
+        int16_t type;
+        const char* cell;
+        int64_t characters;
+        const char* text;  // nullptr: out of range
+    } cases[] = {
+        {SQL_INTEGER, "1234", 5, "1234"},
+        {SQL_INTEGER, "1234", 4, nullptr},
+        {SQL_INTEGER, "1234", 0, nullptr},
+        {SQL_NUMERIC, "-12.345", 6, "-12.3"},
+        {SQL_NUMERIC, "-12.345", 4, "-12"},
+        {SQL_NUMERIC, "-12.345", 3, nullptr},
+        {SQL_DOUBLE, "1.5e+20", 7, nullptr},
+        {SQL_TYPE_TIME, "12:34:56.5+02", 14, nullptr},
+        {SQL_TYPE_DATE, "2024-01-01", 10, nullptr},
+    };
+    for (const auto& c : cases) {
+        Column column(c.type);
+        column.Fetch(c.cell);
+        const std::string shown = column.Text();
+        for (Kit::EncodingType encoding : {Kit::ENC_UTF8, Kit::ENC_UTF16, Kit::ENC_UTF32}) {
+            SCOPED_TRACE(std::string(c.cell) + " in " + std::to_string(c.characters) + ", encoding " +
+                         std::to_string(encoding));
+            const bool narrow = encoding == Kit::ENC_UTF8;
+            const uint32_t unit = Kit::EncodingInfo::GetNumBytesInCodeUnit(encoding);
+            CBuffer buffer(narrow ? SQL_C_CHAR : SQL_C_WCHAR, c.characters * unit, encoding);
+            auto result = narrow ? Kestova::KCharConvertor().Convert(*column.value, buffer.data)
+                                 : Kestova::KWCharConvertor(encoding).Convert(*column.value, buffer.data);
+            EXPECT_EQ(buffer.data.GetConvertedLength(), static_cast<int64_t>(shown.size() * unit));
+            if (c.text == nullptr) {
+                ASSERT_NE(result, nullptr);
+                EXPECT_EQ(result->GetCode(), ConversionResult::Code::NumericOutOfRange);
+                continue;
+            }
+            const std::string text = narrow ? std::string(buffer.bytes.c_str())
+                                            : Kit::WString(buffer.bytes.data(), std::strlen(c.text) * unit, encoding)
+                                                  .GetAsUTF8();
+            EXPECT_EQ(text, c.text);
+            if (shown == c.text) {
+                EXPECT_EQ(result, nullptr);
+            } else {
+                ASSERT_NE(result, nullptr);
+                EXPECT_EQ(result->GetCode(), ConversionResult::Code::StringTruncation);
+            }
+        }
+    }
+
     Column column(SQL_INTEGER);
     column.Fetch("1234");
-    CBuffer small(SQL_C_CHAR, 3);
-    auto result = Kestova::KCharConvertor().Convert(*column.value, small.data);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->GetCode(), ConversionResult::Code::StringTruncation);
-    EXPECT_STREQ(small.bytes.c_str(), "12");
-    EXPECT_EQ(small.data.GetConvertedLength(), 4);
-
-    CBuffer fits(SQL_C_CHAR, 5);
-    EXPECT_EQ(Kestova::KCharConvertor().Convert(*column.value, fits.data), nullptr);
-    EXPECT_STREQ(fits.bytes.c_str(), "1234");
-
     Kit::SqlCTypeMetadata lengthOnlyType(SQL_C_CHAR, Kit::ENC_UTF16);
     Kit::SqlCData lengthOnly(&lengthOnlyType, nullptr);
     EXPECT_EQ(Kestova::KCharConvertor().Convert(*column.value, lengthOnly), nullptr);
     EXPECT_EQ(lengthOnly.GetConvertedLength(), 4);
-}
-
-TEST(CharConvertersTest, WideOutputThatDoesNotFitIsOutOfRange)
-{
-    Column column(SQL_INTEGER);
-    column.Fetch("1234");
-    for (Kit::EncodingType encoding : {Kit::ENC_UTF16, Kit::ENC_UTF32}) {
-        const uint32_t unit = Kit::EncodingInfo::GetNumBytesInCodeUnit(encoding);
-        CBuffer small(SQL_C_WCHAR, 4 * unit, encoding);
-        auto result = Kestova::KWCharConvertor(encoding).Convert(*column.value, small.data);
-        ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result->GetCode(), ConversionResult::Code::NumericOutOfRange);
-
-        CBuffer fits(SQL_C_WCHAR, 5 * unit, encoding);
-        EXPECT_EQ(Kestova::KWCharConvertor(encoding).Convert(*column.value, fits.data), nullptr);
-        EXPECT_EQ(fits.data.GetConvertedLength(), 4 * unit);
-        EXPECT_EQ(Kit::WString(fits.bytes.data(), 4 * unit, encoding).GetAsUTF8(), "1234");
-    }
 }
 
 TEST(CharConvertersTest, ParameterTextIsBorrowedWhenNarrowAndCopiedWhenWide)
@@ -104,6 +124,52 @@ TEST(CharConvertersTest, ParameterTextIsBorrowedWhenNarrowAndCopiedWhenWide)
     ntsInput.SetLength(SQL_NTS);
     Kestova::KCharConvertor().Convert(ntsInput, *terminated.value);
     EXPECT_EQ(terminated.Binary<int16_t>(), 99);
+}
+
+// The ODBC escape forms of date-time literals are taken as their value, narrow and wide; other
+// braces, and escapes given for other types, are left as text (and fail as such).
+TEST(CharConvertersTest, DateTimeEscapesInParameterTextGiveTheirValue)
+{
+    const struct {
+        int16_t type;
+        const char* text;
+        const char* value;  // nullptr: the text does not parse
+    } cases[] = {
+        {SQL_TYPE_TIMESTAMP, "{ts '2024-02-29 13:14:15.5'}", "2024-02-29 13:14:15.500000"},
+        {SQL_TYPE_TIMESTAMP, "\t{ Ts'2024-02-29 13:14:15' } ", "2024-02-29 13:14:15"},
+        {SQL_TYPE_DATE, "{d '2024-02-29'}", "2024-02-29"},
+        {SQL_TYPE_TIME, "{T '13:14:15'}", "13:14:15"},
+        {SQL_TYPE_DATE, "{fn curdate()}", nullptr},
+        {SQL_TYPE_DATE, "{x '2024-02-29'}", nullptr},
+        {SQL_TYPE_DATE, "{d 2024-02-29}", nullptr},
+        {SQL_TYPE_DATE, "{d '2024-02-29'", nullptr},
+        {SQL_INTEGER, "{d '1'}", nullptr},
+    };
+    Kit::SqlCTypeMetadata charType(SQL_C_CHAR, Kit::ENC_UTF16);
+    Kit::SqlCTypeMetadata wideType(SQL_C_WCHAR, Kit::ENC_UTF16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Column narrow(c.type);
+        std::string text = c.text;
+        Kit::SqlCData input(&charType, text.data());
+        input.SetLength(static_cast<int64_t>(text.size()));
+        EXPECT_EQ(Kestova::KCharConvertor().Convert(input, *narrow.value), nullptr);
+
+        Column wide(c.type);
+        std::string units = Kit::WString(c.text).ToBytes(Kit::ENC_UTF16);
+        Kit::SqlCData wideInput(&wideType, units.data());
+        wideInput.SetLength(static_cast<int64_t>(units.size()));
+        EXPECT_EQ(Kestova::KWCharConvertor(Kit::ENC_UTF16).Convert(wideInput, *wide.value), nullptr);
+
+        for (Column* column : {&narrow, &wide}) {
+            if (c.value == nullptr) {
+                EXPECT_NE(SqlStateOf([&] { column->value->GetBuffer(); }), "");
+            } else {
+                column->value->GetBuffer();
+                EXPECT_EQ(column->Text(), c.value);
+            }
+        }
+    }
 }
 
 TEST(CharConvertersTest, FactoryConvertsOnlyCharacterBuffersOfDriverValues)

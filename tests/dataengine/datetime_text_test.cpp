@@ -99,16 +99,28 @@ Outcome ReferenceDate(const std::string& cell)
     return {"", "", {static_cast<int16_t>(year), month, day}, ""};
 }
 
+// A fraction after HH:MM:SS is part of the value.
 Outcome ReferenceTime(const std::string& cell)
 {
-    const std::string text = std::string(cell.c_str()).substr(0, 8);
+    const std::string whole = cell.c_str();
+    const std::string text = whole.substr(0, 8);
     unsigned short hour = 0, minute = 0, second = 0;
     int consumed = 0;
     if (std::sscanf(text.c_str(), "%2hu:%2hu:%2hu%n", &hour, &minute, &second, &consumed) < 3 ||
         static_cast<size_t>(consumed) != text.size()) {
         return Failure("22007", text);
     }
-    return {"", "", {hour, minute, second, 0}, ""};
+    uint64_t nanoseconds = 0;
+    if (whole.size() > 8 && whole[8] == '.') {
+        int digits = 0;
+        for (size_t at = 9; at < whole.size() && whole[at] >= '0' && whole[at] <= '9'; ++at, ++digits) {
+            nanoseconds = nanoseconds * 10 + static_cast<uint64_t>(whole[at] - '0');
+        }
+        for (; digits < 9; ++digits) {
+            nanoseconds *= 10;
+        }
+    }
+    return {"", "", {hour, minute, second, static_cast<uint32_t>(nanoseconds)}, ""};
 }
 
 // The reference writers.
@@ -139,12 +151,15 @@ Outcome ReferenceDateText(const Kit::TDWDate& value)
     return {"", "", {}, text};
 }
 
+// 24:00:00 is the end of a day; a fraction is written as a timestamp's is.
 Outcome ReferenceTimeText(const Kit::TDWTime& value)
 {
-    if (value.Hour > 23 || value.Minute > 59 || value.Second > 61) {
+    const bool endOfDay = value.Hour == 24 && value.Minute == 0 && value.Second == 0 && value.Fraction == 0;
+    if ((value.Hour > 23 && !endOfDay) || value.Minute > 59 || value.Second > 61) {
         return Failure("22007", Printed("%lld:%lld:%lld", value.Hour, value.Minute, value.Second));
     }
-    return {"", "", {}, Printed("%02lld:%02lld:%02lld", value.Hour, value.Minute, value.Second)};
+    const std::string clock = Printed("%02lld:%02lld:%02lld", value.Hour, value.Minute, value.Second);
+    return {"", "", {}, value.Fraction == 0 ? clock : clock + Printed(".%06lld%.0lld%.0lld", value.Fraction / 1000, 0, 0)};
 }
 
 Outcome Caught(const Kit::ErrorException& error)

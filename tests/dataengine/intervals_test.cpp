@@ -124,21 +124,24 @@ TEST(IntervalsTest, CellTextGivesFieldsAndParameterText)
         const char* parameter;
     };
     const Case cases[] = {
-        {SQL_INTERVAL_YEAR, 0, "5", {5, 0, 0, 0, 0, 0, 0, false}, "5"},
+        {SQL_INTERVAL_YEAR, 0, "5", {5, 0, 0, 0, 0, 0, 0, false}, "5 year"},
         {SQL_INTERVAL_MONTH, 0, "-7", {0, 7, 0, 0, 0, 0, 0, true}, "-0-7"},
-        {SQL_INTERVAL_DAY, 0, "12", {0, 0, 12, 0, 0, 0, 0, false}, "12"},
+        {SQL_INTERVAL_MONTH, 0, "14", {0, 14, 0, 0, 0, 0, 0, false}, "1-2"},
+        {SQL_INTERVAL_DAY, 0, "12", {0, 0, 12, 0, 0, 0, 0, false}, "12 day"},
         {SQL_INTERVAL_HOUR, 0, "30", {0, 0, 0, 30, 0, 0, 0, false}, "30 hour"},
         {SQL_INTERVAL_MINUTE, 0, "-90", {0, 0, 0, 0, 90, 0, 0, true}, "-90 min"},
         {SQL_INTERVAL_SECOND, 6, "7.25", {0, 0, 0, 0, 0, 7, 250000, false}, "7.250000 second"},
         {SQL_INTERVAL_SECOND, 6, "-7", {0, 0, 0, 0, 0, 7, 0, true}, "-7 second"},
         {SQL_INTERVAL_YEAR_TO_MONTH, 0, "-1-6", {1, 6, 0, 0, 0, 0, 0, true}, "-1-6"},
-        {SQL_INTERVAL_DAY_TO_HOUR, 0, "3 04", {0, 0, 3, 4, 0, 0, 0, false}, "3 4"},
+        {SQL_INTERVAL_DAY_TO_HOUR, 0, "3 04", {0, 0, 3, 4, 0, 0, 0, false}, "3 4:0"},
         {SQL_INTERVAL_DAY_TO_MINUTE, 0, "12:30", {0, 0, 0, 12, 30, 0, 0, false}, "0 12:30"},
         {SQL_INTERVAL_DAY_TO_MINUTE, 0, "3 12:30", {0, 0, 3, 12, 30, 0, 0, false}, "3 12:30"},
         {SQL_INTERVAL_HOUR_TO_MINUTE, 0, "-100:05", {0, 0, 0, 100, 5, 0, 0, true}, "-100:5"},
         {SQL_INTERVAL_HOUR_TO_SECOND, 3, "25:00:01.5", {0, 0, 0, 25, 0, 1, 500, false}, "25:0:1.500"},
         {SQL_INTERVAL_HOUR_TO_SECOND, 6, "01:02:03", {0, 0, 0, 1, 2, 3, 0, false}, "1:2:3"},
-        {SQL_INTERVAL_MINUTE_TO_SECOND, 6, "-5:07.25", {0, 0, 0, 0, 5, 7, 250000, true}, "-5:7.250000"},
+        // minutes and seconds go as H:M:S, since "M:S" alone reads as hours and minutes
+        {SQL_INTERVAL_MINUTE_TO_SECOND, 6, "-5:07.25", {0, 0, 0, 0, 5, 7, 250000, true}, "-0:5:7.250000"},
+        {SQL_INTERVAL_MINUTE_TO_SECOND, 6, "75:07", {0, 0, 0, 0, 75, 7, 0, false}, "1:15:7"},
     };
     for (const Case& c : cases) {
         IntervalColumn column(c.type, c.precision);

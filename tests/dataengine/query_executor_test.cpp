@@ -401,12 +401,12 @@ TEST_F(ExecutorServerTest, AStatementWithoutParametersRunsOnceAndCountsItsRows)
     EXPECT_TRUE(m_listener.warnings.empty());
 }
 
-TEST_F(ExecutorServerTest, DataAtExecutionGoesAsTheNonEmptyPiecesJoined)
+TEST_F(ExecutorServerTest, DataAtExecutionGoesAsThePiecesJoined)
 {
     auto executor = Prepare("insert into items values (?, ?)");
     Manager manager;
     executor->PopulateParameters(&manager);
-    // Set 1 gets three pieces, set 2 only empty ones, which send NULL, set 3 one NULL piece.
+    // Set 1 gets three pieces, set 2 only empty ones (the empty value), set 3 one NULL piece.
     const std::vector<std::pair<uint64_t, std::optional<std::string>>> pieces = {
         {1, "hello"}, {1, ""}, {1, "abc"}, {2, ""}, {2, ""}, {3, std::nullopt}};
     for (const auto& [set, text] : pieces) {
@@ -419,9 +419,10 @@ TEST_F(ExecutorServerTest, DataAtExecutionGoesAsTheNonEmptyPiecesJoined)
     executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
     EXPECT_EQ(RowCount(*executor), 3u);
     EXPECT_EQ(Column("select coalesce(name, '<null>') from items order by id"),
-              (std::vector<std::string>{"helloabc", "<null>", "<null>"}));
+              (std::vector<std::string>{"helloabc", "", "<null>"}));
 
-    // The pieces went with that execution, and go with one that fails too.
+    // The pieces went with that execution (one without any sends NULL), and go with one that
+    // fails too.
     Run("delete from items");
     Sets again(2, {{Text("4"), Pushed()}});
     executor->Execute(&m_listener, &again, nullptr, &m_statuses);

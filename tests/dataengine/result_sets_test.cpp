@@ -63,12 +63,13 @@ TEST_F(ResultSetTest, ReadsEveryRowAcrossPartsAndCountsThemAtTheEnd)
     Start(resultSet, LARGE_SELECT, PGRES_PARTIAL_RESULT);
     EXPECT_FALSE(resultSet.HasRowCount());
 
-    // One value for every row, as the kit may hand it: a NULL row must not stick to the next.
+    // One value for every row, handed in as the kit's cursor does: marked not NULL each time.
     Kit::SqlTypeMetadata* type = resultSet.GetSelectColumns()->GetColumn(0)->GetMetadata();
     std::unique_ptr<Kit::SqlData> value = Kestova::KSqlDataFactory().CreateNewSqlData(type);
     int64_t rows = 0;
     while (Next(resultSet)) {
         ++rows;
+        value->SetNull(false);
         resultSet.RetrieveData(0, value.get(), 0, -1);
         const std::string cell =
             value->IsNull() ? "<null>" : std::string(static_cast<const char*>(value->GetBuffer()), value->GetLength());

@@ -31,8 +31,12 @@ TEST(ValueClassesTest, CellTextRoundTripsThroughEachValueClass)
         {SQL_TYPE_DATE, 0, "9999-12-31", "9999-12-31"},
         {SQL_TYPE_DATE, 0, "9999-12-31 BC", "-9999-12-31"},
         {SQL_TYPE_TIME, 0, "23:59:59", "23:59:59"},
-        {SQL_TYPE_TIME, 0, "12:30:45.123456+02", "12:30:45"},
-        {SQL_TYPE_TIMESTAMP, 6, "2015-06-01 12:30:45.5+02", "2015-06-01 12:30:45.500000"},
+        {SQL_TYPE_TIME, 0, "12:30:45.123456+02", "12:30:45.123456+02"},
+        {SQL_TYPE_TIME, 0, "23:00:00-03:30", "23:00:00-03:30"},
+        {SQL_TYPE_TIME, 0, "24:00:00", "24:00:00"},
+        {SQL_TYPE_TIME, 0, "12:30:45 later", "12:30:45"},
+        {SQL_TYPE_TIMESTAMP, 6, "2015-06-01 12:30:45.5+02", "2015-06-01 12:30:45.500000+02"},
+        {SQL_TYPE_TIMESTAMP, 6, "0044-03-15 12:00:00+00:53:28 BC", "-0044-03-15 12:00:00+00:53:28"},
         {SQL_TYPE_TIMESTAMP, 6, "2015-06-01 12:30:45", "2015-06-01 12:30:45"},
         {SQL_TYPE_TIMESTAMP, 6, "0001-01-01 00:00:00 BC", "-0001-01-01 00:00:00"},
         {SQL_TYPE_TIMESTAMP, 6, "2000-01-01 00:00:00.000001", "2000-01-01 00:00:00.000001"},
@@ -125,15 +129,39 @@ TEST(ValueClassesTest, ValuesThatDoNotExistCannotBeWrittenAsText)
     february.Fetch("2015-02-29");
     EXPECT_EQ(SqlStateOf([&] { february.Text(); }), "22007");
 
+    // 24:00:00 ends a day; any later time in hour 24 does not exist.
     Column time(SQL_TYPE_TIME);
-    time.Fetch("24:00:00");
+    time.Binary<Kit::TDWTime>() = {24, 0, 1, 0};
     try {
         time.Text();
-        FAIL() << "24:00:00 written";
+        FAIL() << "24:00:01 written";
     } catch (const Kit::ErrorException& error) {
         EXPECT_EQ(error.GetSqlState(), "22007");
-        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(), "24:0:0");
+        EXPECT_EQ(error.GetMessageParams().at(0).GetAsUTF8(), "24:0:1");
     }
+}
+
+// The zone belongs to the text it came with: a value written through the buffer has none, and a
+// new text replaces the value's old one even when that was last shown rebuilt.
+TEST(ValueClassesTest, ANewValueOrTextLeavesNothingOfTheOldOne)
+{
+    Column stamp(SQL_TYPE_TIMESTAMP);
+    stamp.Fetch("2015-06-01 12:30:45+02");
+    stamp.Binary<Kit::TDWTimestamp>().Hour = 13;
+    EXPECT_EQ(stamp.Text(), "2015-06-01 13:30:45");
+
+    Column time(SQL_TYPE_TIME);
+    time.Fetch("12:30:45.5+02");
+    time.Binary<Kit::TDWTime>().Fraction = 0;
+    EXPECT_EQ(time.Text(), "12:30:45");
+
+    // As with string conversions off: the text is taken unparsed, after a read of the last value.
+    Column integer(SQL_INTEGER);
+    integer.Fetch("1");
+    EXPECT_EQ(integer.Binary<int32_t>(), 1);
+    const char next[] = "22";
+    Kestova::KTypeUtilities::Convert(next, 2, integer.value.get(), 0, 0, -1, true);
+    EXPECT_EQ(integer.Text(), "22");
 }
 
 // Values the kit wrote through the buffer: the text must have room for the widest forms.
@@ -196,6 +224,48 @@ TEST(ValueClassesTest, RealAndExactValuesKeepTheServersText)
     Column written(SQL_REAL);
     written.Binary<float>() = 0.25f;
     EXPECT_EQ(written.Text(), "0.25");
+}
+
+TEST(ValueClassesTest, NumericsWiderThan38DigitsKeepEveryDigit)
+{
+    std::string digits;
+    for (int i = 0; i < 1000; ++i) digits += static_cast<char>('1' + i % 9);
+    const std::string wide = "-" + digits.substr(0, 700) + "." + digits.substr(700);
+    Column cell(SQL_NUMERIC);
+    cell.Fetch(wide);
+    EXPECT_EQ(cell.Text(), wide);
+
+    // a wide-character parameter's text is owned by the value and rebuilt from the parsed number
+    Column parameter(SQL_NUMERIC);
+    char* owned = new char[wide.size() + 1];
+    std::memcpy(owned, wide.c_str(), wide.size() + 1);
+    parameter.Typed().SetOwnedText(owned, wide.size());
+    const char* text = nullptr;
+    int32_t length = 0;
+    EXPECT_FALSE(Kestova::KTypeUtilities::Stringify(parameter.value.get(), &text, &length, false));
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), wide);
+}
+
+TEST(ValueClassesTest, YearsBeforeOneGoToTheServerInItsBcForm)
+{
+    Column date(SQL_TYPE_DATE);
+    date.Binary<Kit::TDWDate>() = {-44, 3, 15};
+    Column stamp(SQL_TYPE_TIMESTAMP);
+    stamp.Binary<Kit::TDWTimestamp>() = {-1, 1, 1, 10, 0, 0, 0};
+    Column modern(SQL_TYPE_DATE);
+    modern.Binary<Kit::TDWDate>() = {2024, 2, 29};
+    const struct {
+        Column& column;
+        const char* text;
+        bool owned;
+    } cases[] = {{date, "0044-03-15 BC", true}, {stamp, "0001-01-01 10:00:00 BC", true}, {modern, "2024-02-29", false}};
+    for (const auto& c : cases) {
+        const char* text = nullptr;
+        int32_t length = 0;
+        EXPECT_EQ(Kestova::KTypeUtilities::Stringify(c.column.value.get(), &text, &length, false), c.owned);
+        EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.text);
+        if (c.owned) delete[] text;
+    }
 }
 
 TEST(ValueClassesTest, WithoutOutputConversionTheCellIsNotParsed)

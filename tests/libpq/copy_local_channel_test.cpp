@@ -255,6 +255,8 @@ TEST(CopyLocalChannel, ServerReachesOnlyTheFilesTheStatementNames)
         Bytes request;
         std::vector<std::pair<bool, Bytes>> rest;
         std::string failure;
+        // The request passed the file checks, which remove the statement's earlier output files.
+        bool checked = false;
     } cases[] = {
         {"an input the statement does not name", VerifyRequest({input, secret}, exceptions, rejected), {},
          "COPY LOCAL: the server asked for the client file [" + secret + "], which the statement does not name"},
@@ -268,11 +270,13 @@ TEST(CopyLocalChannel, ServerReachesOnlyTheFilesTheStatementNames)
         {"a file request beyond the verified list", VerifyRequest({input}, exceptions, rejected),
          {{false, answer}, {true, LoadNewFileMsg(secret)}},
          "COPY LOCAL: the server asked for the client file [" + secret +
-             "], which is not among the files verified for this load"},
+             "], which is not among the files verified for this load",
+         true},
         {"a write to another file", VerifyRequest({input}, exceptions, rejected),
          {{false, answer}, {true, LoadNewFileMsg(input)}, {false, batch}, {true, WriteFileMsg(secret, "overwritten")}},
          "COPY LOCAL: the server asked to write the client file [" + secret +
-             "], which the statement does not name as its exceptions or rejected-data file"},
+             "], which the statement does not name as its exceptions or rejected-data file",
+         true},
     };
     for (const auto& k : cases)
     {
@@ -285,8 +289,10 @@ TEST(CopyLocalChannel, ServerReachesOnlyTheFilesTheStatementNames)
         EXPECT_EQ(RunLoad(c, statement), k.failure) << k.what;
         EXPECT_EQ(c.peer.finish(), "") << k.what;
         EXPECT_EQ(Content(secret), "not for the server\n") << k.what;
-        EXPECT_EQ(Content(exceptions), "kept\n") << k.what;
+        EXPECT_EQ(Exists(exceptions) ? Content(exceptions) : "<removed>", k.checked ? "<removed>" : "kept\n")
+            << k.what;
         EXPECT_FALSE(Exists(rejected)) << k.what;
+        dir.write("exceptions.txt", "kept\n");
     }
 }
 

@@ -113,23 +113,21 @@ TEST(CopyLocalFileChecks, SameOutputNameFailsBeforeAnyFileIsTouched)
     EXPECT_EQ(FailureOf(Request({input}, dir.path("a.txt"), dir.path("./a.txt"))), "");
 }
 
-TEST(CopyLocalFileChecks, OutputChecksLeaveExistingFilesIntactAndCreateNothing)
+TEST(CopyLocalFileChecks, OutputChecksStartEachLoadAfreshAndCreateNothing)
 {
     TempFolder dir;
     const std::string input = dir.write("in.csv", "1\n");
     const std::string exceptions = dir.write("exceptions.txt", "earlier load's exceptions\n");
-    const std::string rejected = dir.path("rejected.txt");
+    const std::string rejected = dir.write("rejected.txt", "earlier load's rejected rows\n");
 
-    // An exceptions name alone, and both names: the existing file keeps its
-    // content, the new one is not left behind.
+    // An earlier load's files are gone, so that what the load writes is its own.
     EXPECT_EQ(FailureOf(Request({input}, exceptions, "")), "");
-    EXPECT_EQ(FailureOf(Request({input}, exceptions, rejected)), "");
-    EXPECT_EQ(Content(exceptions), "earlier load's exceptions\n");
-    EXPECT_FALSE(Exists(rejected));
+    EXPECT_FALSE(Exists(exceptions));
+    EXPECT_TRUE(Exists(rejected));
 
-    // Checked before the inputs: a failing input still leaves the files as they were.
+    // Even when the load then fails on its inputs; a name that does not exist yet stays absent.
     EXPECT_NE(FailureOf(Request({dir.path("missing")}, exceptions, rejected)), "");
-    EXPECT_EQ(Content(exceptions), "earlier load's exceptions\n");
+    EXPECT_FALSE(Exists(exceptions));
     EXPECT_FALSE(Exists(rejected));
 }
 

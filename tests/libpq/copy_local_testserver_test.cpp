@@ -81,21 +81,29 @@ TEST_F(CopyLocalAgainstServer, GlobLoadsTwoFilesAndWritesTheRejectedRowBack)
     EXPECT_EQ(QueryValue(conn.get(), "SELECT string_agg(b, ',' ORDER BY a) FROM t"), "one,two,three");
 }
 
-TEST_F(CopyLocalAgainstServer, ExistingExceptionsFileIsLeftIntact)
+TEST_F(CopyLocalAgainstServer, EachLoadStartsItsOutputFilesAfresh)
 {
     TempFolder dir;
-    const std::string input = dir.write("in.csv", "1,one\n");
+    const std::string input = dir.write("in.csv", "y,bad\n");
     const std::string exceptions = dir.write("exceptions.txt", "an earlier load's exceptions\n");
+    const std::string rejected = dir.write("rejected.txt", "an earlier load's rows\n");
     ConnPtr conn = Connect();
 
-    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true), "COPY 1 1");
-    EXPECT_EQ(Content(exceptions), "an earlier load's exceptions\n");
-    EXPECT_FALSE(Exists(dir.path("rejected.txt")));
+    // The files hold this load's rows only, load after load.
+    for (const char* row : {"y,bad\n", "z,worse\n"})
+    {
+        dir.write("in.csv", row);
+        EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true), "COPY 0 0");
+        EXPECT_EQ(Content(rejected), row);
+        EXPECT_EQ(Content(exceptions).find("Row 1 of " + input + ": "), 0u);
+        EXPECT_EQ(Content(exceptions).find("Row 1", 1), std::string::npos);
+    }
 
-    // A rejected row appends behind what was there.
-    dir.write("in.csv", "y,bad\n");
-    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true), "COPY 0 0");
-    EXPECT_EQ(Content(exceptions).find("an earlier load's exceptions\nRow 1 of " + input + ": "), 0u);
+    // A load that rejects nothing leaves no file of an earlier one behind.
+    dir.write("in.csv", "1,one\n");
+    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true), "COPY 1 1");
+    EXPECT_FALSE(Exists(exceptions));
+    EXPECT_FALSE(Exists(rejected));
 }
 
 TEST_F(CopyLocalAgainstServer, DisabledCopyLocalTouchesNoFile)

@@ -104,9 +104,14 @@ void ClientChannel::sendDataRow(const std::string& message) {
     ++rowsSent_;
     if (faults_.closeAfterRows >= 0 && rowsSent_ >= faults_.closeAfterRows) {
         flush();
-        ::shutdown(fd_, SHUT_RDWR);
-        throw SessionEnded("connection dropped after the configured number of rows");
+        drop("connection dropped after the configured number of rows");
     }
+}
+
+void ClientChannel::drop(const std::string& reason) {
+    out_.clear();
+    ::shutdown(fd_, SHUT_RDWR);
+    throw SessionEnded(reason);
 }
 
 void ClientChannel::startTls(SSL_CTX* ctx) {

@@ -45,6 +45,8 @@ public:
 
     // Sends one malformed message, once per session, when that fault is on.
     void maybeSendMalformed();
+    // Drops the connection at once, unflushed output and all; throws SessionEnded with the reason.
+    [[noreturn]] void drop(const std::string& reason);
 
 private:
     void readExact(void* data, size_t length);

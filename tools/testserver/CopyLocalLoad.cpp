@@ -33,8 +33,8 @@ std::string primaryMessage(const PGresult* result, PGconn* conn) {
 }  // namespace
 
 CopyLocalLoad::CopyLocalLoad(ServerContext& context, ClientChannel& channel, BackendSession& backend, int session,
-                             const ProtocolLayout& layout)
-    : context_(context), channel_(channel), backend_(backend), session_(session), layout_(layout) {}
+                             const ProtocolLayout& layout, SessionFault& fault)
+    : context_(context), channel_(channel), backend_(backend), session_(session), layout_(layout), fault_(fault) {}
 
 void CopyLocalLoad::run(const std::string& text) {
     CopyLocalStatement statement;
@@ -122,6 +122,8 @@ std::string CopyLocalLoad::receiveBatch() {
 char CopyLocalLoad::receive(std::string& body) {
     channel_.flush();
     char type = channel_.readMessage(body);
+    if (type == 'j') fault_.reach(SessionFault::Point::EndOfBatch, channel_);
+    if (type == 'c') fault_.reach(SessionFault::Point::EndOfLoad, channel_);
     if (type != 'e') return type;
     MessageReader reader(body);
     std::string file = reader.str();

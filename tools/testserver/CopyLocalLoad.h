@@ -11,6 +11,7 @@
 #include "CopyLocalStatement.h"
 #include "ProtocolLayout.h"
 #include "ServerContext.h"
+#include "SessionFault.h"
 
 namespace testserver {
 
@@ -24,7 +25,7 @@ namespace testserver {
 class CopyLocalLoad {
 public:
     CopyLocalLoad(ServerContext& context, ClientChannel& channel, BackendSession& backend, int session,
-                  const ProtocolLayout& layout);
+                  const ProtocolLayout& layout, SessionFault& fault);
 
     void run(const std::string& text);
 
@@ -69,6 +70,7 @@ private:
     BackendSession& backend_;
     int session_;
     const ProtocolLayout& layout_;
+    SessionFault& fault_;
 };
 
 }  // namespace testserver

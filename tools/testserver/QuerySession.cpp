@@ -128,9 +128,10 @@ bool QuerySession::runSimpleStatement(const std::string& text) {
             return true;
         }
         std::string tag = commandTagOf(text);
+        if (tag == "COMMIT") fault_.reach(SessionFault::Point::Commit, channel_);
         beginImplicitTransaction(tag);
         if (tag == "COPY_LOCAL") {
-            CopyLocalLoad(context_, channel_, backend_, session_, layout_).run(text);
+            CopyLocalLoad(context_, channel_, backend_, session_, layout_, fault_).run(text);
             return true;
         }
         if (!PQsendQuery(backend_.raw(), text.c_str())) throw BackendError(PQerrorMessage(backend_.raw()));
@@ -311,6 +312,7 @@ void QuerySession::execute(const std::string& body) {
         channel_.send(ProtocolLayout::commandComplete("SET"));
         return;
     }
+    if (statement.tag == "COMMIT") fault_.reach(SessionFault::Point::Commit, channel_);
     beginImplicitTransaction(statement.tag);
     std::vector<const char*> values;
     std::vector<int> lengths;
@@ -362,6 +364,10 @@ void QuerySession::clientError(const std::string& body) {
 void QuerySession::applySessionCommand(const SessionCommand& command) {
     if (command.kind == SessionCommand::Kind::Locale) {
         locale_ = command.value;
+        return;
+    }
+    if (command.kind == SessionCommand::Kind::Fault) {
+        if (!fault_.arm(command.value)) throw serverError("22023", "unknown session fault \"" + command.value + "\"");
         return;
     }
     bool on = command.value == "on";

@@ -12,6 +12,7 @@
 #include "ProtocolLayout.h"
 #include "ServerContext.h"
 #include "SessionCommand.h"
+#include "SessionFault.h"
 
 namespace testserver {
 
@@ -89,6 +90,7 @@ private:
     bool autocommit_ = true;
     std::string locale_;
     std::string rowMessage_;  // reused for every data row
+    SessionFault fault_;
     bool skipToSync_ = false;
 };
 

@@ -24,6 +24,7 @@ std::optional<std::string> literalValue(const std::string& literal) {
 std::optional<SessionCommand> parseSessionCommand(const std::string& statement) {
     static const std::regex autocommit(R"(^\s*set\s+session\s+autocommit\s+to\s+(on|off)\s*;?\s*$)", std::regex::icase);
     static const std::regex locale(R"(^\s*set\s+locale\s+to\s+(\S.*?)\s*;?\s*$)", std::regex::icase);
+    static const std::regex fault(R"(^\s*set\s+session\s+fault\s+to\s+(\S.*?)\s*;?\s*$)", std::regex::icase);
     std::smatch match;
     if (std::regex_match(statement, match, autocommit)) {
         std::string value = match[1].str();
@@ -33,6 +34,10 @@ std::optional<SessionCommand> parseSessionCommand(const std::string& statement) 
     if (std::regex_match(statement, match, locale)) {
         auto value = literalValue(match[1].str());
         if (value) return SessionCommand{SessionCommand::Kind::Locale, *value};
+    }
+    if (std::regex_match(statement, match, fault)) {
+        auto value = literalValue(match[1].str());
+        if (value) return SessionCommand{SessionCommand::Kind::Fault, *value};
     }
     return std::nullopt;
 }

@@ -7,8 +7,8 @@ namespace testserver {
 
 // Session statements of the Kestova dialect that PostgreSQL does not know; the server runs them.
 struct SessionCommand {
-    enum class Kind { Autocommit, Locale } kind;
-    std::string value;  // "on"/"off", or the locale name
+    enum class Kind { Autocommit, Locale, Fault } kind;
+    std::string value;  // "on"/"off", the locale name, or the fault (SessionFault)
 };
 
 std::optional<SessionCommand> parseSessionCommand(const std::string& statement);

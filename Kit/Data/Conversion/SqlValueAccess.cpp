@@ -6,6 +6,9 @@
 #include "TDWTime.h"
 #include "TDWTimestamp.h"
 
+#include <algorithm>
+#include <string>
+
 namespace Kit {
 
 namespace {
@@ -312,7 +315,10 @@ NumberFit WriteSqlNumber(const NumberValue& value, SqlData& data)
         NumberFit fit = ToDecimal(value, decimal);
         // The declared scale keeps its zeros: a NUMERIC(5,3) holds -12.340, not -12.34.
         const int scale = metadata.GetScale() > 0 ? metadata.GetScale() : 0;
-        return fit == NumberFit::OutOfRange || !WriteExactNumeric(decimal, data, scale) ? NumberFit::OutOfRange : fit;
+        // Whole digits beyond the declared precision would be lost.
+        const bool tooWide = metadata.GetPrecision() > 0 && decimal.WholeDigits() > metadata.GetPrecision() - scale;
+        return fit == NumberFit::OutOfRange || tooWide || !WriteExactNumeric(decimal, data, scale) ? NumberFit::OutOfRange
+                                                                                                    : fit;
     }
     }
 }
@@ -320,14 +326,30 @@ NumberFit WriteSqlNumber(const NumberValue& value, SqlData& data)
 Decimal ReadExactNumeric(SqlData& data)
 {
     const auto& value = *static_cast<const TDWExactNumericType*>(data.GetBuffer());
+    if (value.IsWide()) {
+        // Beyond what the decimal keeps, further digits only mark it inexact.
+        const std::string text = value.ToString();
+        Decimal decimal;
+        decimal.Parse(text.c_str(), text.size());
+        return decimal;
+    }
     return Decimal::FromUnscaled(value.GetUnscaledMagnitude(), static_cast<int>(value.GetScale()),
                                  value.IsNegative());
 }
 
 bool WriteExactNumeric(const Decimal& value, SqlData& data, int minFraction)
 {
-    char text[Decimal::MAX_DIGITS + 8];
-    std::size_t length = value.Format(text, sizeof(text), minFraction);
+    // A wide declared scale or a large double needs more room than the usual digits.
+    char local[Decimal::MAX_DIGITS + 8];
+    const std::size_t needed =
+        static_cast<std::size_t>(value.WholeDigits() + std::max(value.FractionDigits(), minFraction)) + 4;
+    std::string wide;
+    char* text = local;
+    if (needed > sizeof(local)) {
+        wide.resize(needed);
+        text = wide.data();
+    }
+    std::size_t length = value.Format(text, std::max(needed, sizeof(local)), minFraction);
     auto& target = *static_cast<TDWExactNumericType*>(data.GetBuffer());
     if (length == 0 || !target.Set(text, length, false)) {
         return false;

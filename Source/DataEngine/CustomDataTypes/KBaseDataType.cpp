@@ -32,6 +32,8 @@ void* KBaseDataType::GetBuffer()
     if (m_textPending && m_text != nullptr) {
         ParseText();
         m_textPending = false;
+    } else {
+        DropTextOnlyParts();
     }
     m_textStale = true;
     return GetValue();
@@ -42,13 +44,21 @@ void KBaseDataType::SetBorrowedText(const char* text, uint64_t length)
     ReleaseText();
     m_text = text;
     m_textLength = length;
-    m_textPending = true;
+    TakeNewText();
 }
 
 void KBaseDataType::SetOwnedText(char* text, uint64_t length)
 {
     AdoptOwnedText(text, length);
+    TakeNewText();
+}
+
+// A new text replaces whatever the value held: it is the one to parse and to show, so a stale
+// mark left by an earlier value must not have it rebuilt from that value.
+void KBaseDataType::TakeNewText()
+{
     m_textPending = true;
+    m_textStale = false;
 }
 
 void KBaseDataType::AdoptOwnedText(char* text, uint64_t length)

@@ -45,6 +45,9 @@ protected:
     // Parses the text (m_text, m_textLength) into the value; throws on malformed text.
     virtual void ParseText() = 0;
     virtual void* GetValue() = 0;
+    // GetBuffer without a text to parse hands out the value for writing: what only the parsed
+    // text carried (a time zone) no longer belongs to it.
+    virtual void DropTextOnlyParts() {}
 
     // A writable owned buffer for a text of up to length characters and its NUL: the owned text
     // when it is large enough, else a new one of at least the class's capacity.
@@ -70,6 +73,8 @@ protected:
     bool m_textPending;
 
 private:
+    void TakeNewText();
+
     uint64_t m_ownedSize;
 };
 

@@ -1,6 +1,7 @@
 #include "KCharConvertor.h"
 
 #include "KBaseDataType.h"
+#include "KTextForms.h"
 
 #include <sql.h>
 
@@ -29,10 +30,12 @@ Kit::ConversionResultPtr KCharConvertor::Convert(Kit::SqlData& source, Kit::SqlC
         destination[length] = '\0';
         return nullptr;
     }
-    if (capacity > 0) {
-        std::memcpy(destination, value.GetText(), static_cast<size_t>(capacity - 1));
-        destination[capacity - 1] = '\0';
+    // Only the digits of a fraction may be cut: losing whole digits would change the value.
+    if (static_cast<uint64_t>(capacity < 0 ? 0 : capacity) <= WholePartLength(value.GetText(), length)) {
+        return Kit::ConversionResult::NumericOutOfRange();
     }
+    std::memcpy(destination, value.GetText(), static_cast<size_t>(capacity - 1));
+    destination[capacity - 1] = '\0';
     return Kit::ConversionResult::StringTruncation();
 }
 
@@ -45,8 +48,11 @@ Kit::ConversionResultPtr KCharConvertor::Convert(Kit::SqlCData& source, Kit::Sql
     target.SetNull(false);
     const int64_t length = source.GetLength();
     const char* text = source.GetBuffer();
-    static_cast<KBaseDataType&>(target).SetBorrowedText(
-        text, length == SQL_NTS ? std::strlen(text) : static_cast<uint64_t>(length < 0 ? 0 : length));
+    uint64_t textLength = length == SQL_NTS ? std::strlen(text) : static_cast<uint64_t>(length < 0 ? 0 : length);
+    if (target.GetMetadata()->IsDateTimeType()) {
+        UnwrapDateTimeEscape(text, textLength);
+    }
+    static_cast<KBaseDataType&>(target).SetBorrowedText(text, textLength);
     return nullptr;
 }
 

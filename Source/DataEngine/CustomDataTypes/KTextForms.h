@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,5 +15,26 @@ char* WritePadded(char* out, uint32_t value, int width);
 
 // printf into a string, for error parameters.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The fraction of a second whose digits start at the index, in nanoseconds (fewer than nine
+// digits are scaled up, more are taken as read); the index moves past the digits.
+uint32_t ReadNanoseconds(const std::string& text, size_t& index);
+
+// The time zone that the rest of a time text holds ("+02", "-03:30", "+00:53:28", a trailing
+// " BC" aside), or "" when the rest is not a zone.
+std::string ZoneOf(const std::string& rest);
+
+// A time of day's text with its fraction in microseconds when there is one, and its zone.
+std::string TimeOfDayText(unsigned hour, unsigned minute, unsigned second, uint32_t nanoseconds,
+                          const std::string& zone);
+
+// How much of a value's text a shortened copy must keep: all of it, but for the digits of a
+// fraction at its end ("-12.345" keeps "-12", a date or "1.5e+20" keeps everything).
+uint64_t WholePartLength(const char* text, uint64_t length);
+
+// The value inside an ODBC date, time or timestamp escape ({d '...'}, {t '...'}, {ts '...'},
+// blanks allowed, keyword in any case): text and length are narrowed to it. False, with both
+// unchanged, when the text is not such an escape.
+bool UnwrapDateTimeEscape(const char*& text, uint64_t& length);
 
 } // namespace Kestova

@@ -3,10 +3,12 @@
 #include "KBaseDataType.h"
 #include "TDWTime.h"
 
+#include <string>
+
 namespace Kestova {
 
-// SQL_TYPE_TIME. Reads "HH:MM:SS" (a fraction or zone after it is ignored), so the server's
-// 24:00:00 reads as a value; only a time of day is written back as text.
+// SQL_TYPE_TIME. Reads "HH:MM:SS[.fraction][zone]" and writes it back so; the server's 24:00:00
+// (the end of a day) is a value too.
 class KTimeType : public KBaseDataType {
 public:
     explicit KTimeType(Kit::SqlTypeMetadata* metadata);
@@ -15,9 +17,11 @@ public:
 protected:
     void ParseText() override;
     void* GetValue() override { return &m_value; }
+    void DropTextOnlyParts() override { m_zone.clear(); }
 
 private:
     Kit::TDWTime m_value;
+    std::string m_zone;
 };
 
 } // namespace Kestova

@@ -4,6 +4,7 @@
 #include "KFieldScanner.h"
 #include "KTextForms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ constexpr int NANOSECOND_DIGITS = 9;
 constexpr int FRACTION_WIDTH = 19;
 // The longest text: a sign, five digits for each field and seven for the microseconds.
 constexpr size_t LONGEST_TEXT = 44;
+// A zone as ZoneOf keeps it: "+hh:mm:ss".
+constexpr size_t LONGEST_ZONE = 9;
 
 struct TimestampFields {
     long long year = 0;
@@ -109,12 +112,13 @@ void KTimestampType::ParseText()
     m_value.Minute = fields.minute;
     m_value.Second = fields.second;
     m_value.Fraction = fields.nanoseconds;
+    m_zone = scan.Consumed() < scan.Length() ? ZoneOf(std::string(text.substr(scan.Consumed()))) : std::string();
 }
 
 void KTimestampType::InitializeCharBuffer()
 {
     const int year = m_value.Year;
-    char text[LONGEST_TEXT];
+    char text[LONGEST_TEXT + LONGEST_ZONE];
     char* end = text;
     if (year < 0) {
         *end++ = '-';
@@ -130,6 +134,7 @@ void KTimestampType::InitializeCharBuffer()
         *end++ = '.';
         end = WritePadded(end, m_value.Fraction / 1000, 6);
     }
+    end = std::copy_n(m_zone.data(), std::min(m_zone.size(), LONGEST_ZONE), end);
     CopyToOwnedText(text, static_cast<uint64_t>(end - text));
 }
 

@@ -3,10 +3,12 @@
 #include "KBaseDataType.h"
 #include "TDWTimestamp.h"
 
+#include <string>
+
 namespace Kestova {
 
 // SQL_TYPE_TIMESTAMP. Reads "[-]YYYY-MM-DD HH:MM:SS[.fraction][zone][ BC]"; writes the fraction
-// in microseconds.
+// in microseconds and the zone as read.
 class KTimestampType : public KBaseDataType {
 public:
     explicit KTimestampType(Kit::SqlTypeMetadata* metadata);
@@ -15,9 +17,11 @@ public:
 protected:
     void ParseText() override;
     void* GetValue() override { return &m_value; }
+    void DropTextOnlyParts() override { m_zone.clear(); }
 
 private:
     Kit::TDWTimestamp m_value;
+    std::string m_zone;
 };
 
 } // namespace Kestova

@@ -1,6 +1,7 @@
 #include "KWCharConvertor.h"
 
 #include "KBaseDataType.h"
+#include "KTextForms.h"
 
 #include <sql.h>
 
@@ -68,16 +69,20 @@ Kit::ConversionResultPtr KWCharConvertor::Convert(Kit::SqlData& source, Kit::Sql
     if (!target.HasValidBuffer()) {
         return nullptr;
     }
-    if (target.GetMetadata()->GetCapacity() < static_cast<int64_t>((length + 1) * m_codeUnitSize)) {
+    const int64_t capacity = target.GetMetadata()->GetCapacity();
+    const uint64_t room = capacity < 0 ? 0 : static_cast<uint64_t>(capacity) / m_codeUnitSize;
+    // Only the digits of a fraction may be cut: losing whole digits would change the value.
+    if (room < length + 1 && room <= WholePartLength(value.GetText(), length)) {
         return Kit::ConversionResult::NumericOutOfRange();
     }
+    const uint64_t written = room < length + 1 ? room - 1 : length;
     char* destination = target.GetBuffer();
     const auto* text = reinterpret_cast<const unsigned char*>(value.GetText());
-    for (uint64_t index = 0; index < length; ++index) {
+    for (uint64_t index = 0; index < written; ++index) {
         WriteUnit(destination, index, m_codeUnitSize, text[index]);
     }
-    WriteUnit(destination, length, m_codeUnitSize, 0);
-    return nullptr;
+    WriteUnit(destination, written, m_codeUnitSize, 0);
+    return written < length ? Kit::ConversionResult::StringTruncation() : nullptr;
 }
 
 Kit::ConversionResultPtr KWCharConvertor::Convert(Kit::SqlCData& source, Kit::SqlData& target)
@@ -97,8 +102,14 @@ Kit::ConversionResultPtr KWCharConvertor::Convert(Kit::SqlCData& source, Kit::Sq
         text[index] = static_cast<char>(unit);
     }
     text[count] = '\0';
+    const char* value = text.get();
+    uint64_t length = count;
+    if (target.GetMetadata()->IsDateTimeType() && UnwrapDateTimeEscape(value, length)) {
+        std::memmove(text.get(), value, length);
+        text[length] = '\0';
+    }
     target.SetNull(false);
-    static_cast<KBaseDataType&>(target).SetOwnedText(text.release(), count);
+    static_cast<KBaseDataType&>(target).SetOwnedText(text.release(), length);
     return nullptr;
 }
 

@@ -129,6 +129,30 @@ void PQsetCopyLocalDisabled(pg_conn* conn, int disabled)
         conn->copyLocalDisabled = disabled != 0;
 }
 
+void PQsetConnectTimeout(pg_conn* conn, int seconds)
+{
+    if (conn == NULL || seconds <= 0)
+        return;
+    char text[16];
+    snprintf(text, sizeof text, "%d", seconds);
+    setString(conn, &pg_conn::connect_timeout, text);
+}
+
+void PQsetWaitTimeout(pg_conn* conn, int seconds)
+{
+    if (conn)
+        conn->waitTimeout = seconds > 0 ? seconds : 0;
+}
+
+int PQtakeWaitExpired(pg_conn* conn)
+{
+    if (conn == NULL)
+        return 0;
+    const int expired = conn->waitExpired;
+    conn->waitExpired = 0;
+    return expired;
+}
+
 NoticeReceiverCallback PQsetNoticeReceiver(pg_conn* conn, NoticeReceiverCallback proc, void* arg)
 {
     if (!conn)

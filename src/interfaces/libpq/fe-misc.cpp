@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -495,7 +496,19 @@ int pqReadReady(pg_conn* conn)
 
 int pqWait(int forRead, int forWrite, pg_conn* conn)
 {
-    return pqWaitTimed(forRead, forWrite, conn, -1);
+    if (conn == NULL || conn->waitTimeout <= 0)
+        return pqWaitTimed(forRead, forWrite, conn, -1);
+    if (pqWaitTimed(forRead, forWrite, conn, time(NULL) + conn->waitTimeout) == 0)
+        return 0;
+    if (conn->waitExpired && conn->socket >= 0)
+    {
+        // The answer may still come: the session cannot be used in step with the server again.
+        conn->status = CONN_PHASE_BAD;
+        pqsecure_close(conn);
+        close(conn->socket);
+        conn->socket = -1;
+    }
+    return -1;
 }
 
 int pqWaitTimed(int forRead, int forWrite, pg_conn* conn, time_t deadline)
@@ -506,6 +519,7 @@ int pqWaitTimed(int forRead, int forWrite, pg_conn* conn, time_t deadline)
     if (result == 0)
     {
         printfPQExpBuffer(&conn->errorMessage, "timeout expired\n");
+        conn->waitExpired = 1;
         return -1;
     }
     return 0;

@@ -79,6 +79,13 @@ void PQsetProtocolVersion(pg_conn* conn, const char* version);
 void PQsetPreferredAddressFamily(pg_conn* conn, const char* family);
 void PQsetConnectionLoadBalancing(pg_conn* conn, int enabled);
 void PQsetCopyLocalDisabled(pg_conn* conn, int disabled);
+// Bounds the whole login, in seconds (the connect_timeout option); 0 leaves the option as it is.
+void PQsetConnectTimeout(pg_conn* conn, int seconds);
+// Bounds every later wait for the server, in seconds; 0 waits without end. A wait that runs out
+// leaves the connection closed and bad, since the server's answer may still be on its way.
+void PQsetWaitTimeout(pg_conn* conn, int seconds);
+// 1 when a wait (of the login or later) ran out since the last call, else 0; clears the mark.
+int PQtakeWaitExpired(pg_conn* conn);
 NoticeReceiverCallback PQsetNoticeReceiver(pg_conn* conn, NoticeReceiverCallback proc, void* arg);
 // Runs SET LOCALE TO on a ready connection; 0 on success, -1 otherwise.
 int PQsetClientLocale(pg_conn* conn, const char* locale);

@@ -178,6 +178,11 @@ struct pg_conn
     pg_result* outstandingPart;
     uint8_t discardRows;
 
+    // Bound, in seconds, of every wait for the server after login (0: none), and whether a
+    // wait gave up since the driver last asked.
+    int waitTimeout;
+    uint8_t waitExpired;
+
     // ---- Connection state machine and authentication ----
     // End (exclusive, in inputBuffer) of the authentication request being
     // answered; its fields are never read past it.

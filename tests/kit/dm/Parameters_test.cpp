@@ -222,6 +222,26 @@ TEST_F(Parameters, TooFewBoundParametersIs07002)
     EXPECT_EQ("07002", State());
 }
 
+TEST_F(Parameters, NumericPrecisionReachesTheServersWidest)
+{
+    char text[] = "1.5";
+    SQLLEN length = SQL_NTS;
+    const struct {
+        SQLULEN precision;
+        SQLSMALLINT scale;
+        SQLRETURN rc;
+    } cases[] = {{1, 0, SQL_SUCCESS}, {39, 2, SQL_SUCCESS}, {60, 2, SQL_SUCCESS}, {39, 30, SQL_SUCCESS}, {1024, 1024, SQL_SUCCESS},
+                 {0, 0, SQL_ERROR},   {1025, 0, SQL_ERROR}, {10, 11, SQL_ERROR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.precision);
+        EXPECT_EQ(c.rc, SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_NUMERIC, c.precision, c.scale, text,
+                                         0, &length));
+        if (c.rc == SQL_ERROR) {
+            EXPECT_EQ("HY104", State());
+        }
+    }
+}
+
 TEST_F(Parameters, InputConversionStates)
 {
     SQL_TIMESTAMP_STRUCT stamp{2024, 2, 3, 4, 5, 6, 0};

@@ -160,6 +160,23 @@ TEST_F(ResultSets, RowWiseRowsetsHonourTheBindOffset)
     EXPECT_EQ(SQL_NO_DATA, SQLFetch(stmt));
 }
 
+// Row 10's name is NULL; the value object the cursor reuses must not keep that for row 11.
+TEST_F(ResultSets, GetDataAfterANullReadsTheNextRowsValue)
+{
+    ASSERT_EQ(SQL_SUCCESS, Run("SELECT NUMBERS 11"));
+    for (SQLINTEGER id = 1; id <= 11; ++id) {
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+        char name[21] = {};
+        SQLLEN length = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetData(stmt, 2, SQL_C_CHAR, name, sizeof name, &length));
+        const std::string expected = NameOf(id);
+        EXPECT_EQ(expected.empty() ? SQL_NULL_DATA : static_cast<SQLLEN>(expected.size()), length) << "id " << id;
+        if (!expected.empty()) {
+            EXPECT_EQ(expected, name);
+        }
+    }
+}
+
 TEST_F(ResultSets, GetDataDeliversALongTextInPiecesWithExactLengths)
 {
     constexpr std::size_t TOTAL = 1000;

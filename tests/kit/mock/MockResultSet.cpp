@@ -76,9 +76,11 @@ bool MockResultSet::MoveToNextRow()
 bool MockResultSet::RetrieveData(std::uint16_t column, Kit::SqlData* data, std::int64_t offset, std::int64_t maxSize)
 {
     const std::optional<std::string> cell = m_cells(static_cast<std::size_t>(m_row), column);
-    data->SetNull(!cell);
-    if (!cell)
+    // Marks NULLs only, as the driver's results do: the cursor hands the value in as not NULL.
+    if (!cell) {
+        data->SetNull(true);
         return false;
+    }
     const Kit::SqlTypeMetadata& type = *data->GetMetadata();
     if (type.IsBinaryType())
         return SetBytes(*data, FromHex(*cell), offset, maxSize);

@@ -30,9 +30,12 @@ const NumericCase CASES[] = {
     {"15E-3", "0.015", 3, nullptr},
     {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999", 0, nullptr},
     {"-0.00000000000000000000000000000000000001", "-0.00000000000000000000000000000000000001", 38, nullptr},
-    {"999999999999999999999999999999999999999", nullptr, 0, "22003"},
-    {"1e38", nullptr, 0, "22003"},
-    {"1e-39", nullptr, 0, "22003"},
+    // wider than 38 digits or 38 places: every digit kept
+    {"999999999999999999999999999999999999999", "999999999999999999999999999999999999999", 0, nullptr},
+    {"690000000000000000000000000000000000000", "690000000000000000000000000000000000000", 0, nullptr},
+    {"1e38", "100000000000000000000000000000000000000", 0, nullptr},
+    {"1e-39", "0.000000000000000000000000000000000000001", 39, nullptr},
+    {"-12345678901234567890123456789012345678901234567890.0100", "-12345678901234567890123456789012345678901234567890.0100", 4, nullptr},
     {"", nullptr, 0, "22018"},
     {".", nullptr, 0, "22018"},
     {"-", nullptr, 0, "22018"},
@@ -81,6 +84,24 @@ TEST(TDWExactNumericTypeTest, TextFormsAndConversions)
     const char unterminated[] = {'1', '2', '.', '5', '9'};
     ASSERT_TRUE(value.Set(unterminated, 4, true));
     EXPECT_EQ(value.ToString(), "12.5");
+}
+
+TEST(TDWExactNumericTypeTest, WideValuesKeepEveryDigit)
+{
+    const std::string digits = "9" + std::string(998, '0') + "1";  // 1000 digits
+    const std::string text = "-" + digits.substr(0, 200) + "." + digits.substr(200);
+    TDWExactNumericType value;
+    ASSERT_TRUE(value.Set(text.data(), text.size(), true));
+    EXPECT_TRUE(value.IsWide());
+    EXPECT_TRUE(value.IsNegative());
+    EXPECT_EQ(value.GetPrecision(), 1000u);
+    EXPECT_EQ(value.GetScale(), 800u);
+    EXPECT_EQ(value.ToString(), text);
+    EXPECT_DOUBLE_EQ(value.ToDouble(), -9e199);
+
+    value.Set(int64_t(7));
+    EXPECT_FALSE(value.IsWide());
+    EXPECT_EQ(value.ToString(), "7");
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "Errors/ClientException.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <glob.h>
@@ -45,17 +44,6 @@ void expand(const std::string& pattern, std::vector<std::string>& files)
     globfree(&matches);
 }
 
-bool opensForWriting(const std::string& name)
-{
-    // Non-blocking, so that a FIFO without a reader fails instead of waiting.
-    const int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-    {
-        return false;
-    }
-    close(fd);
-    return true;
-}
 } // namespace
 
 VerifyLoadFiles Bulkload::verifyFiles(const VerifyLoadFiles& request)
@@ -105,18 +93,16 @@ void Bulkload::statFiles(VerifyLoadFiles& answer)
 
 void Bulkload::canCreate(const std::string& name)
 {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0)
-    {
-        // Made only for the check: the load creates it afresh when it has rows for it.
-        close(fd);
-        unlink(name.c_str());
-        return;
-    }
-    if (errno != EEXIST || !opensForWriting(name))
+    // Non-blocking, so that a FIFO without a reader fails instead of waiting.
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
     {
         throw KPQ_CLIENT_EXCEPTION("Could not open file [" + name + "] for writing");
     }
+    close(fd);
+    // Each load starts its output files afresh, so that they hold only this load's rows; the
+    // load creates them again when it has rows for them.
+    unlink(name.c_str());
 }
 
 } // namespace Protocol

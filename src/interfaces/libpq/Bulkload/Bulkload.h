@@ -22,9 +22,8 @@ public:
     static VerifyLoadFiles verifyFiles(const VerifyLoadFiles& request);
     // Appends one size per name of files; a FIFO gets the smallest int64.
     static void statFiles(VerifyLoadFiles& answer);
-    // Checks that the file can be opened for writing. An existing file is
-    // left as it is (it is neither truncated nor removed); a file that had to
-    // be created for the check is removed again.
+    // Checks that the file can be opened for writing, then empties and
+    // removes it: the load's rows go into a fresh file.
     static void canCreate(const std::string& name);
 };
 

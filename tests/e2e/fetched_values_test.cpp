@@ -1,0 +1,164 @@
+// Values fetched into character buffers keep what the server holds: the text of each row under
+// every string-conversion setting, fractions and zones of times, and an error rather than a cut
+// when a buffer cannot hold a value's whole digits.
+
+#include "OdbcSession.h"
+
+#include <cstring>
+
+namespace {
+
+SQLCHAR* Text(const std::string& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())); }
+
+// A UTF-16 buffer's text, ASCII only.
+std::string Narrow(const SQLWCHAR* units)
+{
+    std::string text;
+    for (; *units != 0; ++units) text += static_cast<char>(*units);
+    return text;
+}
+
+class FetchedValues : public OdbcSession {
+protected:
+    void Select(const std::string& sql)
+    {
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text(sql), SQL_NTS))) << sql << ": " << State(m_stmt);
+    }
+};
+
+class OutputConversions : public FetchedValues, public testing::WithParamInterface<const char*> {
+protected:
+    std::string ExtraSettings() const override { return std::string(";DriverStringConversions=") + GetParam(); }
+};
+
+// One column read row by row as a native type, then as text: each row's text is its own.
+TEST_P(OutputConversions, TextAfterANativeReadIsTheRowsOwn)
+{
+    Select("select x from (values (1), (22), (333)) v(x) order by x");
+    ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+    SQLINTEGER number = 0;
+    ASSERT_EQ(SQLGetData(m_stmt, 1, SQL_C_SLONG, &number, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(number, 1);
+    ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+    char text[16] = {};
+    ASSERT_EQ(SQLGetData(m_stmt, 1, SQL_C_CHAR, text, sizeof text, nullptr), SQL_SUCCESS);
+    EXPECT_STREQ(text, "22");
+    ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+    SQLWCHAR wide[16] = {};
+    ASSERT_EQ(SQLGetData(m_stmt, 1, SQL_C_WCHAR, wide, sizeof wide, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(Narrow(wide), "333");
+    SQLFreeStmt(m_stmt, SQL_CLOSE);
+
+    Select("select d from (values (date '2024-01-31'), (date '2025-06-30')) v(d) order by d");
+    ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+    SQL_DATE_STRUCT date = {};
+    ASSERT_EQ(SQLGetData(m_stmt, 1, SQL_C_TYPE_DATE, &date, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(date.day, 31);
+    ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetData(m_stmt, 1, SQL_C_CHAR, text, sizeof text, nullptr), SQL_SUCCESS);
+    EXPECT_STREQ(text, "2025-06-30");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, OutputConversions, testing::Values("BOTH", "INPUT", "OUTPUT", "NONE"));
+
+TEST_F(FetchedValues, TimesKeepTheirFractionZoneAndEndOfDay)
+{
+    Exec("set time zone 'UTC'");
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"time '12:34:56.789'", "12:34:56.789000"},
+        {"time '24:00:00'", "24:00:00"},
+        {"timetz '12:34:56.5+02'", "12:34:56.500000+02"},
+        {"timetz '23:00:00-03:30'", "23:00:00-03:30"},
+        {"timestamptz '2024-01-01 12:00:00.25+00'", "2024-01-01 12:00:00.250000+00"},
+        {"timestamptz '0044-03-15 12:00:00+00 BC'", "-0044-03-15 12:00:00+00"},
+        {"timestamp '2024-01-01 12:00:00.000001'", "2024-01-01 12:00:00.000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Select(std::string("select ") + c.expression + ", " + c.expression);
+        ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+        char text[64] = {};
+        EXPECT_EQ(SQLGetData(m_stmt, 1, SQL_C_CHAR, text, sizeof text, nullptr), SQL_SUCCESS) << State(m_stmt);
+        EXPECT_STREQ(text, c.text);
+        SQLWCHAR wide[64] = {};
+        EXPECT_EQ(SQLGetData(m_stmt, 2, SQL_C_WCHAR, wide, sizeof wide, nullptr), SQL_SUCCESS) << State(m_stmt);
+        EXPECT_EQ(Narrow(wide), c.text);
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
+    }
+}
+
+// A buffer too small for the value: 01004 and the value cut when only fraction digits are lost,
+// 22003 and nothing when whole digits would be.
+TEST_F(FetchedValues, TooSmallCharacterBuffersLoseOnlyFractionDigits)
+{
+    const struct {
+        const char* expression;
+        SQLLEN characters;
+        const char* state;
+        const char* text;
+    } cases[] = {
+        {"1234", 3, "22003", nullptr},
+        {"1234", 5, "", "1234"},
+        {"12.345::numeric", 5, "01004", "12.3"},
+        {"12.345::numeric", 3, "01004", "12"},
+        {"12.345::numeric", 2, "22003", nullptr},
+        {"-12.5::float8", 4, "01004", "-12"},
+        {"-12.5::float8", 3, "22003", nullptr},
+        {"1e20::float8", 5, "22003", nullptr},
+        {"date '2024-01-01'", 10, "22003", nullptr},
+        {"time '12:34:56.789'", 9, "01004", "12:34:56"},
+        {"time '12:34:56.789'", 8, "22003", nullptr},
+        {"timestamp '2024-01-01 12:34:56.5'", 20, "01004", "2024-01-01 12:34:56"},
+        {"timestamp '2024-01-01 12:34:56.5'", 19, "22003", nullptr},
+        {"true", 1, "22003", nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const SQLSMALLINT cType : {SQL_C_CHAR, SQL_C_WCHAR}) {
+            SCOPED_TRACE(std::string(c.expression) + (cType == SQL_C_CHAR ? " char " : " wchar ") +
+                         std::to_string(c.characters));
+            Select(std::string("select ") + c.expression);
+            ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+            SQLWCHAR buffer[32];
+            std::memset(buffer, 'x', sizeof buffer);
+            const SQLLEN unit = cType == SQL_C_CHAR ? 1 : sizeof(SQLWCHAR);
+            SQLLEN length = 0;
+            const SQLRETURN rc = SQLGetData(m_stmt, 1, cType, buffer, c.characters * unit, &length);
+            const std::string state = rc == SQL_SUCCESS ? "" : State(m_stmt);
+            EXPECT_EQ(state.substr(0, 5), c.state);
+            if (c.text == nullptr) {
+                EXPECT_EQ(rc, SQL_ERROR);
+            } else {
+                const std::string text = cType == SQL_C_CHAR ? reinterpret_cast<char*>(buffer) : Narrow(buffer);
+                EXPECT_EQ(text, c.text);
+            }
+            SQLFreeStmt(m_stmt, SQL_CLOSE);
+        }
+    }
+}
+
+TEST_F(FetchedValues, WholeDigitsLostFailOnlyTheirRowOfAnArray)
+{
+    constexpr SQLULEN ROWS = 3;
+    char texts[ROWS][3];
+    SQLLEN lengths[ROWS];
+    SQLUSMALLINT statuses[ROWS] = {};
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(ROWS), 0);
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, statuses, 0);
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    Select("select x from (values (1, 5), (2, 1234), (3, 7)) v(n, x) order by n");
+    SQLBindCol(m_stmt, 1, SQL_C_CHAR, texts, sizeof texts[0], lengths);
+    EXPECT_EQ(SQLFetch(m_stmt), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(State(m_stmt).substr(0, 5), "22003");
+    ASSERT_EQ(fetched, ROWS);
+    EXPECT_EQ(statuses[0], SQL_ROW_SUCCESS);
+    EXPECT_EQ(statuses[1], SQL_ROW_ERROR);
+    EXPECT_EQ(statuses[2], SQL_ROW_SUCCESS);
+    EXPECT_STREQ(texts[0], "5");
+    EXPECT_STREQ(texts[2], "7");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Parameter values reach the server as the application gave them: data at execution on the
+// prepared path (one set) and the stream path (arrays), and date-time escapes in character data.
+
+#include "OdbcSession.h"
+
+#include <cstring>
+
+namespace {
+
+SQLCHAR* Text(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+
+// The pieces of one value put with SQLPutData; nullptr alone puts SQL_NULL_DATA.
+using Pieces = std::vector<const char*>;
+
+class ParameterValues : public OdbcSession {
+protected:
+    // Inserts (row number, value put in pieces) for each row, sets of setSize at a time.
+    void InsertPieces(const std::vector<Pieces>& rows, SQLULEN setSize)
+    {
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(m_stmt, Text("insert into put (n, s) values (?, ?)"), SQL_NTS)))
+            << State(m_stmt);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(setSize), 0);
+        std::vector<SQLINTEGER> numbers(setSize);
+        std::vector<SQLLEN> atExecution(setSize, SQL_LEN_DATA_AT_EXEC(0));
+        SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, numbers.data(), 0, nullptr);
+        // The token of each set is its element of numbers: the row it stands for.
+        SQLBindParameter(m_stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, numbers.data(),
+                         sizeof(SQLINTEGER), atExecution.data());
+        for (size_t first = 0; first < rows.size(); first += setSize) {
+            for (SQLULEN i = 0; i < setSize; ++i) numbers[i] = static_cast<SQLINTEGER>(first + i);
+            ASSERT_EQ(SQLExecute(m_stmt), SQL_NEED_DATA) << State(m_stmt);
+            SQLPOINTER token = nullptr;
+            SQLRETURN rc;
+            while ((rc = SQLParamData(m_stmt, &token)) == SQL_NEED_DATA) {
+                for (const char* piece : rows.at(static_cast<size_t>(*static_cast<SQLINTEGER*>(token)))) {
+                    const SQLLEN length = piece == nullptr ? SQL_NULL_DATA : static_cast<SQLLEN>(std::strlen(piece));
+                    ASSERT_TRUE(SQL_SUCCEEDED(SQLPutData(m_stmt, const_cast<char*>(piece), length))) << State(m_stmt);
+                }
+            }
+            ASSERT_TRUE(SQL_SUCCEEDED(rc)) << State(m_stmt);
+        }
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    }
+};
+
+TEST_F(ParameterValues, EmptyValuesPutAtExecutionStayEmptyNotNull)
+{
+    const std::vector<Pieces> rows = {{""}, {"a", "", "b"}, {nullptr}, {"", ""}};
+    const std::vector<Cell> expected = {"", "ab", Cell(), ""};
+    for (SQLULEN setSize : {1, 2}) {
+        SCOPED_TRACE(setSize == 1 ? "prepared" : "stream");
+        Exec("create temp table put (n int, s varchar(20))");
+        ASSERT_NO_FATAL_FAILURE(InsertPieces(rows, setSize));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text("select s from put order by n"), SQL_NTS)));
+        std::vector<Cell> stored;
+        for (const auto& row : Rows()) stored.push_back(row.at(0));
+        EXPECT_EQ(stored, expected);
+        Exec("drop table put");
+    }
+}
+
+// Under each DriverStringConversions setting: with input conversions off the text goes to the
+// server as given, so the escape must be unwrapped before either.
+class StringConversions : public OdbcSession, public testing::WithParamInterface<const char*> {
+protected:
+    std::string ExtraSettings() const override { return std::string(";DriverStringConversions=") + GetParam(); }
+};
+
+TEST_P(StringConversions, DateTimeEscapesInCharacterParametersAreConverted)
+{
+    const struct {
+        SQLSMALLINT type;
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {SQL_TYPE_TIMESTAMP, "{ts '2024-02-29 13:14:15.5'}", "2024-02-29 13:14:15.5"},
+        {SQL_TYPE_TIMESTAMP, " { TS'1999-12-31 23:59:59' } ", "1999-12-31 23:59:59"},
+        {SQL_TYPE_DATE, "{d '2024-02-29'}", "2024-02-29"},
+        {SQL_TYPE_TIME, "{t '13:14:15'}", "13:14:15"},
+        {SQL_TYPE_DATE, "2024-03-01", "2024-03-01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string cast = c.type == SQL_TYPE_DATE ? "date" : c.type == SQL_TYPE_TIME ? "time" : "timestamp";
+        const std::string select = "select cast(? as " + cast + ")::text";
+        SQLLEN length = SQL_NTS;
+        SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, c.type, 26, 6, const_cast<char*>(c.text), 0,
+                         &length);
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text(select.c_str()), SQL_NTS))) << State(m_stmt);
+        EXPECT_EQ(Rows(), std::vector<std::vector<Cell>>{{c.stored}});
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StringConversions, testing::Values("BOTH", "INPUT", "OUTPUT", "NONE"));
+
+}  // namespace

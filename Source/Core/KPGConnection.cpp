@@ -257,6 +257,17 @@ KPGDescribeResult KPGConnection::Prepare(const std::string& planName, const std:
     return description;
 }
 
+KPGDescribeResult KPGConnection::PrepareAndExecute(const std::string& planName, const std::string& text)
+{
+    KPGDescribeResult description(m_conn, PQprepareAndExecute(m_conn, planName.c_str(), text.c_str(), ROW_LIMIT));
+    if (description.GetResultStatus() != PGRES_COMMAND_OK) {
+        ThrowStatementError(description, K_PREPARE_ERROR_MSGID());
+    }
+    return description;
+}
+
+KPGResult KPGConnection::ReadExecution() { return KPGResult(m_conn, PQgetNextResult(m_conn, nullptr)); }
+
 void KPGConnection::ThrowStatementError(const KPGDescribeResult& failed, const Kit::WString& messageKey) const
 {
     const Kit::WString text = ToWideText(failed.GetResultErrorText(PQerrorMessage(m_conn)).c_str());

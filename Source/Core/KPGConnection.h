@@ -106,6 +106,11 @@ public:
 
     KPGDescribeResult Parse(const std::string& text);
     KPGDescribeResult Prepare(const std::string& planName, const std::string& text);
+    // Prepares, describes and runs a text without parameters in one exchange: gives the description
+    // and leaves the execution's results for ReadExecution; fails as Prepare, with nothing run.
+    KPGDescribeResult PrepareAndExecute(const std::string& planName, const std::string& text);
+    // The first result of the execution PrepareAndExecute sent.
+    KPGResult ReadExecution();
     void SendClosePrepared(const std::string& planName);
     int SendErrorMessage(const char* file, int line, const char* function, const char* message);
 

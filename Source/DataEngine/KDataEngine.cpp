@@ -8,7 +8,10 @@
 #include "KQueryExecutor.h"
 #include "ParsedStatement.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 #include <string>
 
 namespace Kestova {
@@ -17,12 +20,30 @@ namespace {
 
 constexpr size_t PLAN_NAME_SIZE = 40;
 
-// The one failure of preparing that a direct execution passes over by running the text
-// unprepared: the server saying the statement cannot be prepared. Any other failure is the
-// statement's own, and running it again unprepared would only hide it behind another.
-bool CannotBePrepared(const Kit::ErrorException& error)
+bool IsWordCharacter(char c)
 {
-    return error.HasCustomState() && error.GetCustomState().GetText() == "0A000";
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether the text's first word is word, in any letter case.
+bool StartsWithWord(const std::string& text, const char* word)
+{
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    const size_t length = std::strlen(word);
+    if (start == std::string::npos || text.size() - start < length
+        || strncasecmp(text.c_str() + start, word, length) != 0) {
+        return false;
+    }
+    return start + length == text.size() || !IsWordCharacter(text[start + length]);
+}
+
+// A statement that runs as soon as it is described, without the driver looking at the
+// description first: no parameters to describe (the kit binds them before it executes), a single
+// statement (several run unprepared) and no COPY (a COPY LOCAL runs unprepared, reading files).
+bool RunsWithoutDescription(const ParsedStatement& parsed)
+{
+    return !parsed._hasParameterMarkers && !parsed._hasDollarSigns && !parsed._mayHoldSeveralStatements
+        && !StartsWithWord(parsed._parsedStatement, "COPY");
 }
 
 } // namespace
@@ -30,15 +51,22 @@ bool CannotBePrepared(const Kit::ErrorException& error)
 KDataEngine::KDataEngine(Kit::IStatement* statement)
     : Kit::DSIDataEngine(statement),
       m_settings(&static_cast<KConnection*>(statement->GetParentConnection())->GetSettings()),
-      m_directExecute(false)
+      m_directExecute(false),
+      m_executesNext(false)
 {
     statement->GetLog()->LogFunctionEntrance("Kestova", "KDataEngine", "KDataEngine");
 }
 
-void KDataEngine::SetDirectExecute() { m_directExecute = true; }
+void KDataEngine::SetDirectExecute()
+{
+    m_directExecute = true;
+    m_executesNext = true;
+}
 
 std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sqlQuery)
 {
+    const bool executesNext = m_executesNext;
+    m_executesNext = false;
     Kit::ILogger* log = GetStatement()->GetLog();
     const bool info = log->GetLogLevel() >= Kit::LOG_INFO;
     log->LogFunctionEntrance("Kestova", "KDataEngine", "Prepare");
@@ -75,6 +103,11 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
         log->LogInfo("Kestova", "KDataEngine", "Prepare", "Initializing prepared statement: %s", planName);
     }
 
+    if (executesNext && RunsWithoutDescription(parsed)) {
+        // Prepared together with its execution, in one exchange with the server.
+        executor->PrepareWithExecution();
+        return executor;
+    }
     try {
         KPGDescribeResult description = m_settings->m_pgConnection.Prepare(planName, query);
         // A text of several statements is described by several commands: it runs unprepared.
@@ -83,7 +116,7 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
         }
     } catch (const Kit::ErrorException& error) {
         // Unprepared, parameter markers would reach the server as they are.
-        if (m_directExecute && !parsed._hasParameterMarkers && CannotBePrepared(error)) {
+        if (m_directExecute && !parsed._hasParameterMarkers && KQueryExecutor::CannotBePrepared(error)) {
             if (info) {
                 log->LogInfo("Kestova", "KDataEngine", "Prepare", "General error: continue with direct execute");
             }

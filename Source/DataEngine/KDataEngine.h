@@ -14,9 +14,12 @@ public:
 
     // Rejects an empty text, escapes NUL characters, translates ODBC escapes, ends the
     // connection's open batch-insert stream and prepares the text under a new plan name. Under
-    // direct execution a text the server cannot prepare gives an unprepared executor instead.
+    // direct execution a text the server cannot prepare gives an unprepared executor instead, and
+    // a single statement without parameters is left for the executor to prepare and run in one
+    // exchange with the server.
     std::unique_ptr<Kit::IQueryExecutor> Prepare(const Kit::WString& sqlQuery) override;
-    // Sticky: every later Prepare of this statement is for a direct execution too.
+    // Sticky: every later Prepare of this statement is for a direct execution too. The Prepare
+    // right after it is the execution's own.
     void SetDirectExecute() override;
     std::unique_ptr<Kit::DSIMetadataSource> MakeNewMetadataTable(Kit::DSIMetadataTableID tableId,
                                                                  const Kit::DSIMetadataRestrictions& restrictions,
@@ -27,6 +30,8 @@ public:
 private:
     KSettings* m_settings; // not owned
     bool m_directExecute;
+    // The next Prepare is that of an SQLExecDirect, whose Execute follows at once.
+    bool m_executesNext;
 };
 
 } // namespace Kestova

@@ -97,6 +97,12 @@ public:
 
     // The name the statement was prepared under on the server; closed when the executor goes.
     void SetPlanName(const std::string& planName) { m_planName = planName; }
+    // Leaves preparing to Execute, which prepares, describes and runs the statement in one exchange
+    // with the server. Only for a direct execution of a single statement without parameters.
+    void PrepareWithExecution() { m_preparesOnExecute = true; }
+    // The one failure of preparing that a direct execution passes over by running the text
+    // unprepared: the server saying the statement cannot be prepared.
+    static bool CannotBePrepared(const Kit::ErrorException& error);
     // Classifies the statement from the server's description of it (taken over), records its
     // parameters and creates the result object the kit reads. Called at most once.
     void InitializePreparedExecutor(KPGDescribeResult& description);
@@ -137,6 +143,8 @@ private:
     // The text an application is shown for a failed result.
     std::string ErrorText(const KPGDescribeResult& result) const;
 
+    // The preparation PrepareWithExecution left to Execute.
+    void PrepareOnExecute();
     // The three execution paths.
     Path ChoosePath() const;
     void RunPath(Path path, uint64_t& rowCount, bool& isParameterArray, KPGResult& result);
@@ -179,6 +187,10 @@ private:
     KPGDescribeResult m_describeResult;
     // By parameter-set number (from 1), per parameter, the pieces pushed so far.
     std::map<uint64_t, std::vector<std::vector<PushedData>>> m_pushedData;
+    // Prepared by the first Execute; see PrepareWithExecution.
+    bool m_preparesOnExecute;
+    // The server received the first execution with the prepare: its results wait on the connection.
+    bool m_executionSent;
     bool m_isStreaming;
     // Rows the server received over the open stream in earlier executions.
     uint64_t m_streamRowOffset;

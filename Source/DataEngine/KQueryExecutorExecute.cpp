@@ -16,6 +16,8 @@
 #include "KText.h"
 #include "NumberConverter.h"
 
+#include <utility>
+
 namespace Kestova {
 
 namespace {
@@ -74,6 +76,9 @@ void KQueryExecutor::Execute(Kit::IWarningListener* listener, Kit::IParameterSet
                                   {Kit::WString("Empty query")});
     }
 
+    if (m_preparesOnExecute) {
+        PrepareOnExecute();
+    }
     const Path path = ChoosePath();
     KPGResult result = m_connection->CreateResult();
     result.SetStatement(m_statement);
@@ -105,6 +110,47 @@ void KQueryExecutor::Execute(Kit::IWarningListener* listener, Kit::IParameterSet
     }
     m_results.Reset();
     m_connection->PostAndClearNotices(listener);
+}
+
+bool KQueryExecutor::CannotBePrepared(const Kit::ErrorException& error)
+{
+    // Any other failure is the statement's own, and running it again unprepared would only hide
+    // it behind another.
+    return error.HasCustomState() && error.GetCustomState().GetText() == "0A000";
+}
+
+// Fails, or passes over a statement the server cannot prepare, as the data engine's Prepare does
+// for a direct execution.
+void KQueryExecutor::PrepareOnExecute()
+{
+    m_preparesOnExecute = false;
+    if (m_settings->m_streamingExecutor != nullptr) {
+        m_settings->m_streamingExecutor->EndStream();
+    }
+    // With several parameter sets, the description may refuse the statement before it runs.
+    const bool withExecution = m_inputParamSets->GetParameterSetCount() <= 1;
+    try {
+        KPGDescribeResult description = withExecution ? m_connection->PrepareAndExecute(m_planName, m_query)
+                                                      : m_connection->Prepare(m_planName, m_query);
+        // A text of several statements runs unprepared; the server refused to run it prepared.
+        if (description.GetNumberOfCommandDescriptors() == 1) {
+            InitializePreparedExecutor(description);
+            m_executionSent = withExecution;
+        }
+    } catch (const Kit::ErrorException& error) {
+        const bool passedOver = CannotBePrepared(error);
+        if (LogsAt(Kit::LOG_INFO)) {
+            if (passedOver) {
+                m_log->LogInfo(COMPONENT, "KDataEngine", "Prepare", "General error: continue with direct execute");
+            } else {
+                m_log->LogInfo(COMPONENT, "KDataEngine", "Prepare", "Prepare failed. Diag state is %d",
+                               error.GetStateKey());
+            }
+        }
+        if (!passedOver) {
+            throw;
+        }
+    }
 }
 
 // A single parameter set runs prepared even when the statement could stream: the stream tells
@@ -196,7 +242,9 @@ void KQueryExecutor::ExecutePrepared(uint64_t& rowCount, bool& isParameterArray,
             chunkLengths[i] = arrays.chunkLengths[i].empty() ? nullptr : arrays.chunkLengths[i].data();
         }
         // The server refuses to prepare a COPY LOCAL, so such a plan never runs here.
-        if (m_queryKind != QUERY_KIND_COPY_LOCAL) {
+        if (std::exchange(m_executionSent, false)) {
+            result = m_connection->ReadExecution();
+        } else if (m_queryKind != QUERY_KIND_COPY_LOCAL) {
             result = m_connection->ExecutePrepared(m_planName, count, arrays.types.data(), values.data(),
                                                    arrays.totalLengths.data(), arrays.chunkCounts.data(),
                                                    chunkLengths.data(), formats.data());

@@ -87,10 +87,19 @@ void ParsedStatement::_parse()
         }
     }
 
+    bool afterSeparator = false;
     for (const Token& token : output) {
         _parsedStatement += token.toStringWithDelimiter();
-        if (token.quote == QUOTE_NONE() && token.text.find('?') != std::string::npos)
-            _hasParameterMarkers = true;
+        if (token.quote != QUOTE_NONE()) {
+            _mayHoldSeveralStatements = _mayHoldSeveralStatements || afterSeparator;
+            continue;
+        }
+        for (const char c : token.text) {
+            _hasParameterMarkers = _hasParameterMarkers || c == '?';
+            _hasDollarSigns = _hasDollarSigns || c == '$';
+            _mayHoldSeveralStatements = _mayHoldSeveralStatements || (afterSeparator && c != ';');
+            afterSeparator = afterSeparator || c == ';';
+        }
     }
 }
 

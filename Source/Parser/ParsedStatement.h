@@ -30,6 +30,11 @@ public:
     std::string _parsedStatement;
     // A "?" outside quotes: the text takes parameters.
     bool _hasParameterMarkers = false;
+    // A "$" outside quotes: positional parameters ($1) or names the server may read as such.
+    bool _hasDollarSigns = false;
+    // Anything but whitespace or ";" after a ";" outside quotes: the text may hold several
+    // statements (a comment after the last ";" counts too).
+    bool _mayHoldSeveralStatements = false;
 
 private:
     // One open escape clause: the word after "{", the token after that word, and how far the

@@ -111,23 +111,32 @@ TEST_F(DataEngineTest, OnlyADirectExecutionPassesOverAStatementTheServerCannotPr
     }
 }
 
+// The execution's own Prepare leaves a single statement without parameters to the executor, which
+// prepares and runs it in one exchange (and fails there as here); any other prepare of a direct
+// execution fails at once.
 TEST_F(DataEngineTest, ADirectExecutionKeepsEveryOtherFailureOfPreparing)
 {
-    m_engine->SetDirectExecute();
     const struct {
         const char* text;
         const char* state;
+        bool leftToTheExecution;
     } cases[] = {
-        {"SELEC 1", "42601"},
-        {"SELECT nosuchcolumn FROM pg_class", "42703"},
-        {"SELECT nosuchcolumn FROM pg_class WHERE relname = ?", "42703"},
+        {"SELEC 1", "42601", true},
+        {"SELECT nosuchcolumn FROM pg_class", "42703", true},
+        {"SELECT nosuchcolumn FROM pg_class WHERE relname = ?", "42703", false},
     };
     for (const auto& c : cases) {
-        try {
-            Prepare(*m_engine, Kit::WString(c.text));
-            ADD_FAILURE() << c.text << ": prepared";
-        } catch (const Kit::ErrorException& error) {
-            EXPECT_EQ(error.GetSqlState(), c.state) << c.text;
+        SCOPED_TRACE(c.text);
+        m_engine->SetDirectExecute();
+        for (bool executionsOwn : {true, false}) {
+            try {
+                std::unique_ptr<KQueryExecutor> executor = Prepare(*m_engine, Kit::WString(c.text));
+                EXPECT_TRUE(executionsOwn && c.leftToTheExecution) << "prepared";
+                EXPECT_EQ(executor->GetQueryKind(), Kestova::QUERY_KIND_NONE);
+            } catch (const Kit::ErrorException& error) {
+                EXPECT_FALSE(executionsOwn && c.leftToTheExecution) << "prepared at once";
+                EXPECT_EQ(error.GetSqlState(), c.state);
+            }
         }
     }
 }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <future>
 #include <thread>
 #include <unistd.h>
@@ -283,6 +285,41 @@ protected:
             executor->InitializePreparedExecutor(description);
         }
         return executor;
+    }
+
+    // Prepares as the data engine does for SQLExecDirect of a single statement without parameters:
+    // on execution, in one exchange with the server.
+    std::unique_ptr<KQueryExecutor> PrepareDirect(const std::string& sql)
+    {
+        auto executor = NewExecutor(sql);
+        executor->SetPlanName("_PLANtest_" + std::to_string(Settings().m_planCounter++));
+        executor->PrepareWithExecution();
+        return executor;
+    }
+
+    // What an execution shows the application: its error, or its row count or rows, up to an
+    // error met while fetching.
+    std::string Outcome(const std::function<std::unique_ptr<KQueryExecutor>()>& prepare)
+    {
+        std::string outcome;
+        try {
+            std::unique_ptr<KQueryExecutor> executor = prepare();
+            Sets sets(0, {{}});
+            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+            Kit::IResult* result = executor->GetResults()->GetCurrentResult();
+            if (result->GetResultType() == Kit::DSI_ROW_COUNT) {
+                return "count " + std::to_string(result->GetRowCount());
+            }
+            outcome = "rows";
+            while (result->Move(Kit::DSI_DIRECTION_NEXT, 0)) {
+                outcome += " +";
+            }
+            result->CloseCursor();
+        } catch (const Kit::ErrorException& error) {
+            outcome += " error " + error.GetSqlState() + " " + std::to_string(error.GetNativeErrorCode()) + " " +
+                       error.GetMessageKeyOrText().GetAsUTF8();
+        }
+        return outcome;
     }
 
     uint64_t RowCount(KQueryExecutor& executor)
@@ -654,6 +691,46 @@ TEST_F(ExecutorServerTest, DestroyingTheExecutorClosesItsPlan)
     }
     // The server refuses a second statement of the same name while the first exists.
     EXPECT_NO_THROW(Wire().Prepare(plan, "select 2"));
+}
+
+// A direct execution prepared, described and run in one exchange shows what the three exchanges
+// (prepare, describe, execute) showed: the same results, and errors with the same SQLSTATE, code and
+// text, wherever they arise; a statement the server cannot prepare still runs unprepared.
+TEST_F(ExecutorServerTest, ADirectExecutionInOneExchangeEndsAsInThree)
+{
+    Run("insert into items values (1, 'a'), (2, 'b'), (4, 'd'), (5, 'e')");
+    const auto inThree = [this](const std::string& sql) {
+        try {
+            return Prepare(sql);
+        } catch (const Kit::ErrorException& error) {
+            if (!KQueryExecutor::CannotBePrepared(error)) {
+                throw;
+            }
+            return NewExecutor(sql);
+        }
+    };
+    const struct {
+        const char* sql;
+        const char* ends;  // the start of the outcome
+    } cases[] = {
+        {"select name from items order by id", "rows + + + +"},
+        {"insert into items select max(id) + 1, 'n' from items", "count 1"},
+        {"selec 1", " error 42601"},
+        {"select nosuch from items", " error 42703"},
+        {"insert into items values (1, 'taken')", " error 23505"},
+        {"select 10 / (id - 4) from items order by id", " error 22012"},
+        {"insert into items values (500, 'x') returning nosuch", " error 42703"},
+        {"COPY items FROM LOCAL '/nonexistent/a'", " error "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::string three = Outcome([&] { return inThree(c.sql); });
+        const std::string one = Outcome([&] { return PrepareDirect(c.sql); });
+        EXPECT_EQ(one, three);
+        EXPECT_EQ(one.compare(0, std::strlen(c.ends), c.ends), 0) << one;
+    }
+    // The failed prepare ran nothing, though the execution was sent with it.
+    EXPECT_EQ(Column("select count(*) from items where id = 500"), std::vector<std::string>{"0"});
 }
 
 } // namespace

@@ -117,4 +117,33 @@ TEST(ParsedStatementTest, RefusesACallWithAReturnValue)
     EXPECT_NO_THROW(ParsedStatement("SELECT '{?= call f}', x FROM t WHERE y = ?", true, false));
 }
 
+// What decides whether a direct execution may run before the driver sees the server's description:
+// only text outside quotes counts.
+TEST(ParsedStatementTest, FindsMarkersDollarSignsAndFurtherStatements)
+{
+    const struct {
+        const char* text;
+        bool markers;
+        bool dollars;
+        bool several;
+    } cases[] = {
+        {"SELECT 1", false, false, false},
+        {"SELECT 1 ; ;", false, false, false},
+        {"SELECT 1; SELECT 2", false, false, true},
+        {"SELECT 1;SELECT 2", false, false, true},
+        {"SELECT ';x', \"a;b\", '?', '$1', $$a;b$$", false, false, false},
+        // Comments are read as unquoted text: only ever one more reason to wait for the description.
+        {"SELECT 1 /* ; $ */", false, true, true},
+        {"SELECT 1; -- done", false, false, true},
+        {"SELECT $1", false, true, false},
+        {"SELECT x FROM t WHERE y = ?", true, false, false},
+    };
+    for (const auto& c : cases) {
+        const ParsedStatement parsed(c.text, true, false);
+        EXPECT_EQ(parsed._hasParameterMarkers, c.markers) << c.text;
+        EXPECT_EQ(parsed._hasDollarSigns, c.dollars) << c.text;
+        EXPECT_EQ(parsed._mayHoldSeveralStatements, c.several) << c.text;
+    }
+}
+
 } // namespace

@@ -46,6 +46,31 @@ int putTypeOids(pg_conn* conn, int nParams, const uint64_t* paramTypes)
     return 0;
 }
 
+int putParse(pg_conn* conn, const char* stmtName, const char* query, int nParams, const uint64_t* paramTypes)
+{
+    const int typeCount = (nParams > 0 && paramTypes != NULL) ? nParams : 0;
+    return (pqPutMsgStart('P', conn) < 0 || pqPuts(stmtName, conn) < 0 || pqPuts(query, conn) < 0 ||
+            pqPutInt(typeCount, 2, conn) < 0 || putTypeOids(conn, typeCount, paramTypes) < 0 || pqPutMsgEnd(conn) < 0)
+               ? -1
+               : 0;
+}
+
+int putDescribe(pg_conn* conn, char kind, const char* name)
+{
+    return (pqPutMsgStart('D', conn) < 0 || pqPutc(kind, conn) < 0 || pqPuts(name, conn) < 0 || pqPutMsgEnd(conn) < 0)
+               ? -1
+               : 0;
+}
+
+// Describe and Execute of the unnamed portal, then the Sync that ends the command.
+int putPortalExecution(pg_conn* conn)
+{
+    return (putDescribe(conn, 'P', "") < 0 || pqPutMsgStart('E', conn) < 0 || pqPuts("", conn) < 0 ||
+            pqPutInt(0, 4, conn) < 0 || pqPutMsgEnd(conn) < 0 || putSync(conn) < 0)
+               ? -1
+               : 0;
+}
+
 int putParameterValue(pg_conn* conn, int i, const char* const* paramValues, const int* paramLengths,
                       const int* chunkCounts, const int* const* chunkLengths)
 {
@@ -171,10 +196,7 @@ int PQsendPrepare(pg_conn* conn, const char* stmtName, const char* query, int nP
     {
         return refuse(conn, "command string is a null pointer\n");
     }
-    const int typeCount = (nParams > 0 && paramTypes != NULL) ? nParams : 0;
-    if (pqPutMsgStart('P', conn) < 0 || pqPuts(stmtName, conn) < 0 || pqPuts(query, conn) < 0 ||
-        pqPutInt(typeCount, 2, conn) < 0 || putTypeOids(conn, typeCount, paramTypes) < 0 || pqPutMsgEnd(conn) < 0 ||
-        putSync(conn) < 0)
+    if (putParse(conn, stmtName, query, nParams, paramTypes) < 0 || putSync(conn) < 0)
     {
         return sendFailed(conn);
     }
@@ -221,13 +243,34 @@ int PQsendQueryGuts(pg_conn* conn, const char* stmtName, int nParams, const uint
 {
     if (putBind(conn, stmtName, nParams, paramTypes, paramValues, paramLengths, chunkCounts, chunkLengths,
                 paramFormats, resultFormat) < 0 ||
-        pqPutMsgStart('D', conn) < 0 || pqPutc('P', conn) < 0 || pqPuts("", conn) < 0 || pqPutMsgEnd(conn) < 0 ||
-        pqPutMsgStart('E', conn) < 0 || pqPuts("", conn) < 0 || pqPutInt(0, 4, conn) < 0 || pqPutMsgEnd(conn) < 0 ||
-        putSync(conn) < 0)
+        putPortalExecution(conn) < 0)
     {
         return sendFailed(conn);
     }
     return finishSend(conn, 1);
+}
+
+int PQsendPrepareAndExecute(pg_conn* conn, const char* stmtName, const char* query)
+{
+    if (!PQsendQueryStart(conn))
+    {
+        return 0;
+    }
+    if (stmtName == NULL)
+    {
+        return refuse(conn, "statement name is a null pointer\n");
+    }
+    if (query == NULL)
+    {
+        return refuse(conn, "command string is a null pointer\n");
+    }
+    // One sync for all: after a failure the server skips the rest, so nothing runs.
+    if (putParse(conn, stmtName, query, 0, NULL) < 0 || putDescribe(conn, 'S', stmtName) < 0 ||
+        putBind(conn, stmtName, 0, NULL, NULL, NULL, NULL, NULL, NULL, 0) < 0 || putPortalExecution(conn) < 0)
+    {
+        return sendFailed(conn);
+    }
+    return finishSend(conn, 2);
 }
 
 int PQsendDescribe(pg_conn* conn, char kind, const char* name)
@@ -240,8 +283,7 @@ int PQsendDescribe(pg_conn* conn, char kind, const char* name)
     {
         return refuse(conn, "function requires at least protocol version 3.0\n");
     }
-    if (pqPutMsgStart('D', conn) < 0 || pqPutc(kind, conn) < 0 || pqPuts(name != NULL ? name : "", conn) < 0 ||
-        pqPutMsgEnd(conn) < 0 || putSync(conn) < 0)
+    if (putDescribe(conn, kind, name != NULL ? name : "") < 0 || putSync(conn) < 0)
     {
         return sendFailed(conn);
     }

@@ -68,6 +68,18 @@ bool startOrContinue(pg_conn* conn, pg_result* partial, uint64_t rowLimit, Send 
     conn->rowLimit = rowLimit;
     return true;
 }
+
+// A prepare or describe that failed: the server skipped the rest up to the sync, so only its
+// answer to the sync is left to read.
+pg_result* finishRefused(pg_conn* conn, pg_result* failed)
+{
+    pg_result* res;
+    while ((res = PQgetResult(conn)) != NULL)
+    {
+        PQclear(res);
+    }
+    return failed;
+}
 } // namespace
 
 void parseInput(pg_conn* conn) { pqParseInput3(conn); }
@@ -309,4 +321,28 @@ pg_result* PQdescribePrepared(pg_conn* conn, const char* stmtName)
         return NULL;
     }
     return PQexecFinish(conn);
+}
+
+pg_result* PQprepareAndExecute(pg_conn* conn, const char* stmtName, const char* query, uint64_t rowLimit)
+{
+    if (!PQexecStart(conn) || !PQsendPrepareAndExecute(conn, stmtName, query))
+    {
+        return NULL;
+    }
+    conn->rowLimit = rowLimit;
+    pg_result* prepared = PQgetResult(conn);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+    {
+        return finishRefused(conn, prepared);
+    }
+    PQclear(prepared);
+    // The answers to the statement's Describe, read as PQdescribePrepared reads them.
+    conn->queryClass = 3;
+    pg_result* description = PQgetResult(conn);
+    if (PQresultStatus(description) != PGRES_COMMAND_OK)
+    {
+        return finishRefused(conn, description);
+    }
+    conn->queryClass = 1;
+    return description;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -12,7 +13,6 @@ constexpr int kBlockSize = 65536;
 constexpr int kBlockHeader = 8;
 // Requests this large get a block of their own instead of wasting a standard one.
 constexpr size_t kOwnBlockThreshold = 32768;
-constexpr size_t kColumnArrayUnit = 65536;
 
 char* blockNext(char* block)
 {
@@ -22,6 +22,55 @@ char* blockNext(char* block)
 }
 
 void setBlockNext(char* block, char* next) { std::memcpy(block, &next, sizeof next); }
+
+// A few standard blocks that PQclear gave back, for the next results to take. Small statements make
+// and free several results each; returning their blocks to the system every time would have it
+// shrink and grow the heap (and flush every thread's TLB) per statement.
+class BlockCache
+{
+public:
+    BlockCache() = default;
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+    // A result cleared later, during the program's exit, frees its blocks itself.
+    ~BlockCache()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int i = 0; i < count_; ++i)
+        {
+            std::free(blocks_[i]);
+        }
+        count_ = 0;
+        closed_ = true;
+    }
+
+    char* take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return count_ > 0 ? blocks_[--count_] : NULL;
+    }
+
+    // False when the cache is full: the caller frees the block.
+    bool give(char* block)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_ || count_ == kCapacity)
+        {
+            return false;
+        }
+        blocks_[count_++] = block;
+        return true;
+    }
+
+private:
+    static constexpr int kCapacity = 4;
+    std::mutex mutex_;
+    char* blocks_[kCapacity] = {};
+    int count_ = 0;
+    bool closed_ = false;
+};
+
+BlockCache blockCache;
 
 void freeBlockList(char* block)
 {
@@ -33,10 +82,23 @@ void freeBlockList(char* block)
     }
 }
 
+void releaseStandardBlocks(char* block)
+{
+    while (block != NULL)
+    {
+        char* next = blockNext(block);
+        if (!blockCache.give(block))
+        {
+            std::free(block);
+        }
+        block = next;
+    }
+}
+
 // Frees the blocks in use; spare ones stay.
 void freeBlocks(pg_result* res)
 {
-    freeBlockList(res->currentBlock);
+    releaseStandardBlocks(res->currentBlock);
     freeBlockList(res->ownBlocks);
     res->currentBlock = NULL;
     res->ownBlocks = NULL;
@@ -82,7 +144,7 @@ void* allocStandardBlock(pg_result* res, size_t nBytes)
     {
         res->spareBlocks = blockNext(block);
     }
-    else if ((block = static_cast<char*>(std::malloc(kBlockSize))) == NULL)
+    else if ((block = blockCache.take()) == NULL && (block = static_cast<char*>(std::malloc(kBlockSize))) == NULL)
     {
         return NULL;
     }
@@ -131,7 +193,7 @@ void PQclear(pg_result* res)
         pg_result* next = res->next;
         unlinkOutstanding(res);
         freeBlocks(res);
-        freeBlockList(res->spareBlocks);
+        releaseStandardBlocks(res->spareBlocks);
         std::free(res->rows);
         std::free(res->columns);
         std::free(res);
@@ -237,9 +299,9 @@ bool pqAllocColumns(pg_result* res, int columnCount)
 {
     std::free(res->columns);
     res->columns = NULL;
-    const size_t bytes = static_cast<size_t>(columnCount) * sizeof(ColumnDescription);
-    const size_t rounded = (bytes + kColumnArrayUnit - 1) / kColumnArrayUnit * kColumnArrayUnit;
-    res->columns = static_cast<ColumnDescription*>(std::calloc(1, rounded));
+    // Exactly the columns: every access checks the column number, and a larger array would be
+    // zeroed and returned to the system for every small result.
+    res->columns = static_cast<ColumnDescription*>(std::calloc(static_cast<size_t>(columnCount), sizeof(ColumnDescription)));
     return res->columns != NULL;
 }
 

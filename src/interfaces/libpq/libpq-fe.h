@@ -196,6 +196,9 @@ int PQsendQueryPreparedWithTypes(pg_conn* conn, const char* stmtName, int nParam
                                  const char* const* paramValues, const int* paramLengths, const int* chunkCounts,
                                  const int* const* chunkLengths, const int* paramFormats, int resultFormat);
 int PQsendDescribe(pg_conn* conn, char kind, const char* name);
+// Parse of query as stmtName, Describe of it, then Bind (no parameters), Describe and Execute of
+// the unnamed portal, all under one Sync.
+int PQsendPrepareAndExecute(pg_conn* conn, const char* stmtName, const char* query);
 int PQsendClosePrepared(pg_conn* conn, const char* stmtName);
 int PQsendErrorMsg(pg_conn* conn, const char* file, int line, const char* function, const char* message);
 int PQputCopyEnd(pg_conn* conn, const char* errormsg);
@@ -221,5 +224,10 @@ pg_result* PQprepare(pg_conn* conn, const char* stmtName, const char* query, int
                      const uint64_t* paramTypes);
 pg_result* PQparse(pg_conn* conn, const char* query);
 pg_result* PQdescribePrepared(pg_conn* conn, const char* stmtName);
+// Prepares query as stmtName and runs it without parameters in one exchange. Gives the statement's
+// description (PGRES_COMMAND_OK), its execution's results then following as after
+// PQexecPreparedLargeWithTypesFirst (read them with PQgetNextResult); or the failed prepare or
+// describe, after which nothing ran and nothing is left to read; NULL when nothing could be sent.
+pg_result* PQprepareAndExecute(pg_conn* conn, const char* stmtName, const char* query, uint64_t rowLimit);
 
 #endif

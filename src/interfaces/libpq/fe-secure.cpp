@@ -26,23 +26,17 @@ ssize_t pqsecure_read(pg_conn* conn, void* ptr, size_t len)
 
 ssize_t pqsecure_write(pg_conn* conn, const void* ptr, size_t len)
 {
+    // The plain socket asks the kernel for no SIGPIPE, which spares two changes of the signal
+    // mask per write; TLS writes through the library, so the mask guards them.
+    if (!conn->ssl)
+        return send(conn->socket, ptr, len, MSG_NOSIGNAL);
+
     sigset_t savedMask;
     bool sigpipePending;
     if (pq_block_sigpipe(&savedMask, &sigpipePending) < 0)
         return -1;
-
     bool gotEpipe = false;
-    ssize_t n;
-    if (conn->ssl)
-    {
-        n = pgtls_write(conn, ptr, len, &gotEpipe);
-    }
-    else
-    {
-        n = send(conn->socket, ptr, len, 0);
-        gotEpipe = n < 0 && errno == EPIPE;
-    }
-
+    const ssize_t n = pgtls_write(conn, ptr, len, &gotEpipe);
     pq_reset_sigpipe(&savedMask, sigpipePending, gotEpipe);
     return n;
 }

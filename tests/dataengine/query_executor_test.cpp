@@ -733,4 +733,34 @@ TEST_F(ExecutorServerTest, ADirectExecutionInOneExchangeEndsAsInThree)
     EXPECT_EQ(Column("select count(*) from items where id = 500"), std::vector<std::string>{"0"});
 }
 
+// The server's message log shows what the client sent: the whole direct execution goes before a
+// single Sync, so it costs one round trip.
+TEST_F(ExecutorServerTest, ADirectExecutionSendsEverythingBeforeOneSync)
+{
+    const std::string log = Env("KESTOVA_TEST_MESSAGE_LOG");
+    if (log.empty()) {
+        GTEST_SKIP() << "the test server keeps no message log";
+    }
+    const std::string text = "select " + std::to_string(getpid()) + " as one_exchange";
+    auto executor = PrepareDirect(text);
+    Sets sets(0, {{}});
+    executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+
+    std::ifstream in(log);
+    std::string session;
+    std::vector<std::string> sent;
+    for (std::string line; std::getline(in, line);) {
+        const std::string id = line.substr(0, line.find('\t'));
+        const size_t nameStart = id.size() + 1;
+        const std::string name = line.substr(nameStart, line.find('\t', nameStart) - nameStart);
+        if (session.empty() && name == "Parse" && line.find("\tquery=" + text + "\t") != std::string::npos) {
+            session = id;
+        }
+        if (!session.empty() && id == session && sent.size() < 6) {
+            sent.push_back(name);
+        }
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"Parse", "Describe", "Bind", "Describe", "Execute", "Sync"}));
+}
+
 } // namespace

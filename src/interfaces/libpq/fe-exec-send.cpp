@@ -264,6 +264,10 @@ int PQsendPrepareAndExecute(pg_conn* conn, const char* stmtName, const char* que
     {
         return refuse(conn, "command string is a null pointer\n");
     }
+    if (conn->protocolVersion < 0x30000)
+    {
+        return refuse(conn, "function requires at least protocol version 3.0\n");
+    }
     // One sync for all: after a failure the server skips the rest, so nothing runs.
     if (putParse(conn, stmtName, query, 0, NULL) < 0 || putDescribe(conn, 'S', stmtName) < 0 ||
         putBind(conn, stmtName, 0, NULL, NULL, NULL, NULL, NULL, NULL, 0) < 0 || putPortalExecution(conn) < 0)

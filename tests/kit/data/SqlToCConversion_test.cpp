@@ -104,6 +104,8 @@ std::vector<SqlToCCase> Cases()
          ENC_UTF32},
         {"WideUtf32Emoji", SQL_VARCHAR, Text("\xF0\x9F\x98\x80"), SQL_C_WCHAR, 8, "", "\xF0\x9F\x98\x80", 4, ENC_UTF32},
         {"BadUtf8Replaced", SQL_VARCHAR, Text("a\xFF" "b"), SQL_C_WCHAR, 8, "", "a\xEF\xBF\xBD" "b", 6},
+        {"AsciiRunCutBeforeWideChar", SQL_VARCHAR, Text("hello\xC3\xA9"), SQL_C_WCHAR, 6, "01004", "he", 12},
+        {"AsciiUtf32Short", SQL_VARCHAR, Text("hello"), SQL_C_WCHAR, 16, "01004", "hel", 20, ENC_UTF32},
 
         // Numbers as text: whole digits must fit (22003), a fraction may be cut (01004).
         {"IntegerText", SQL_INTEGER, Integer(-123), SQL_C_CHAR, 5, "", "-123", 4},

@@ -150,6 +150,9 @@ std::vector<SqlToCCase> Cases()
         {"DoublePastBigint", SQL_DOUBLE, Real(1e20), SQL_C_SBIGINT, OWN_SIZE, "22003", "", 0},
         {"DoublePastFloat", SQL_DOUBLE, Real(1e300), SQL_C_FLOAT, OWN_SIZE, "22003", "", 0},
         {"DoubleToFloat", SQL_DOUBLE, Real(0.5), SQL_C_FLOAT, OWN_SIZE, "", "0.5", 4},
+        {"DoubleToDouble", SQL_DOUBLE, Real(-2.5), SQL_C_DOUBLE, OWN_SIZE, "", "-2.5", 8},
+        {"FloatToDouble", SQL_FLOAT, Real(0.1), SQL_C_DOUBLE, OWN_SIZE, "", "0.10000000000000001", 8},
+        {"RealToDouble", SQL_REAL, Real(0.1), SQL_C_DOUBLE, OWN_SIZE, "", "0.10000000149011612", 8},
         {"NumericFractionToLong", SQL_NUMERIC, Numeric("123.45"), SQL_C_SLONG, OWN_SIZE, "01S07", "123", 4},
         {"NumericToDouble", SQL_DECIMAL, Numeric("-0.25"), SQL_C_DOUBLE, OWN_SIZE, "", "-0.25", 8},
 

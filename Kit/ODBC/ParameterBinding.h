@@ -35,6 +35,13 @@ struct ParameterArrayShape {
 
 // Where row `row` of a bound buffer lives: the bind offset added, then a row-wise row size or
 // the column-wise element size. Null stays null.
-void* ElementAddress(void* base, const ParameterArrayShape& shape, SQLULEN row, SQLULEN elementSize);
+// Inline: it runs for every cell of a parameter array.
+inline void* ElementAddress(void* base, const ParameterArrayShape& shape, SQLULEN row, SQLULEN elementSize) {
+  if (base == nullptr) return nullptr;
+  char* address = static_cast<char*>(base);
+  if (shape.bindOffset != nullptr) address += *shape.bindOffset;
+  const SQLULEN stride = shape.bindType == SQL_PARAM_BIND_BY_COLUMN ? elementSize : shape.bindType;
+  return address + row * stride;
+}
 
 }  // namespace Kit

@@ -59,7 +59,10 @@ bool ParameterExecution::AnyDataAtExecution() const {
 }
 
 SQLRETURN ParameterExecution::Start() {
-  if (!AnyDataAtExecution()) return m_sets.Prime() ? SQL_SUCCESS : SQL_ERROR;
+  if (!AnyDataAtExecution()) {
+    for (const auto& input : m_inputs) input->RuleOutDataAtExecution();
+    return m_sets.Prime() ? SQL_SUCCESS : SQL_ERROR;
+  }
   while (m_sets.Next()) {
   }
   m_sets.Replay();

@@ -72,6 +72,7 @@ std::optional<SQLLEN> ParameterInput::LengthOf(SQLLEN* base, SQLULEN row) const 
 }
 
 bool ParameterInput::IsDataAtExecution(SQLULEN row) const {
+  if (m_noDataAtExecution) return false;
   // The length first: it rules out nearly every cell, so the indicator is read for few of them.
   const std::optional<SQLLEN> length = LengthOf(m_binding.octetLength, row);
   if (!length || (*length != SQL_DATA_AT_EXEC && *length > SQL_LEN_DATA_AT_EXEC_OFFSET)) return false;
@@ -103,7 +104,9 @@ void ParameterInput::Load(SQLULEN row) {
   m_cData.SetLength(length);
   m_cData.SetNull(false);
   Convert(row);
-  if (!m_value->IsNull()) CheckColumnSize(row, SizeUnits());
+  // A value of no more bytes than the column's size cannot have more characters: counted only
+  // when it might be too long.
+  if (!m_value->IsNull() && m_value->GetLength() > m_binding.columnSize) CheckColumnSize(row, SizeUnits());
 }
 
 bool ParameterInput::TakesPieces() const { return IsText(m_cType) || m_cType.IsBinaryType(); }

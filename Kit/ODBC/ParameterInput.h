@@ -26,6 +26,9 @@ class ParameterInput {
 
   // The row's length/indicator asks for the value through SQLParamData and SQLPutData.
   bool IsDataAtExecution(SQLULEN row) const;
+  // No row of this execution asks for data at execution (all were looked at): the rows are not
+  // looked at again as each is loaded.
+  void RuleOutDataAtExecution() { m_noDataAtExecution = true; }
   // What SQLParamData hands back for the row: the address of its bound value.
   SQLPOINTER Token(SQLULEN row) const;
 
@@ -67,6 +70,7 @@ class ParameterInput {
   std::unique_ptr<ICToSqlConverter> m_converter;
   IWarningListener* m_listener;
   std::uint64_t m_pieceUnits = 0;
+  bool m_noDataAtExecution = false;
 };
 
 }  // namespace Kit

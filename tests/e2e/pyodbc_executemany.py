@@ -35,12 +35,18 @@ with pyodbc.connect("DSN=KestovaDSN", timeout=20, autocommit=True) as cnxn:
         sys.exit("fast executemany: rows that were all rejected raised nothing")
     except pyodbc.Error as error:
         expect("rejected" in str(error) or "duplicate" in str(error), True, f"fast executemany: {error}")
-    # Fast, a single row: it runs like a plain execution, with the server's reason.
+    # Fast, a value too long: the parameter is described with its column's size, so pyodbc may
+    # refuse the value itself (its own right-truncation error) before the server answers 22001.
+    # Either way an error is raised and nothing is stored, whole or cut short.
     try:
         cursor.executemany(insert, [(4, "toolong")])
         sys.exit("fast executemany: a value too long raised nothing")
     except pyodbc.DataError as error:
         expect(error.args[0], "22001", "fast executemany: SQLSTATE of a value too long")
+    except pyodbc.Error as error:
+        expect(error.args[-1] == "HY000" and "right truncation" in str(error.args[0]), True,
+               f"fast executemany: a value too long: {error}")
+    expect(stored(cursor), [1, 2], "fast executemany: rows stored after a value too long")
     # Fast, some rows rejected: the others are stored. The execution answers SQL_SUCCESS_WITH_INFO
     # with a record per rejected row, which pyodbc does not read after an executemany.
     cursor.executemany(insert, [(5, "e"), (2, "dup"), (6, "f")])

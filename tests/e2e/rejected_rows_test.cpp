@@ -3,8 +3,12 @@
 
 #include "OdbcSession.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -181,6 +185,60 @@ TEST_F(RejectedRowsTest, AnArrayMarksEachRejectedRowAndCountsTheStoredOnes)
     EXPECT_EQ(rows, (std::vector<SQLLEN>{3, 5}));
     EXPECT_EQ(RowCount(), 2);
     EXPECT_EQ(Ids(), (std::vector<Cell>{"1", "11", "12"}));
+}
+
+// Batches large enough that the server loads them while they still arrive, several on one open
+// stream (autocommit off): each rejected row is marked in its own execution, the rest stored.
+TEST_F(RejectedRowsTest, LargeBatchesOnOneStreamMarkEachRejectedRow)
+{
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+    constexpr size_t kRows = 2000;
+    struct Batch {
+        int firstId;
+        std::vector<std::pair<size_t, std::array<Cell, 3>>> bad;  // row index, replacing row
+    };
+    const Batch batches[] = {
+        {100, {{1990, {"1", "dup", "2001-01-01"}}}},
+        {10000, {{0, {"5", "long", "2001-01-01"}}, {1000, {"100", "dup", "2001-01-01"}}, {1999, {"7", "x", "2001-02-30"}}}},
+    };
+    PrepareInsert();
+    size_t stored = 1;
+    for (const Batch& batch : batches) {
+        std::vector<std::array<Cell, 3>> rows;
+        for (size_t i = 0; i < kRows; ++i)
+            rows.push_back({std::to_string(batch.firstId + static_cast<int>(i)), "abc", "2001-01-01"});
+        std::vector<SQLUSMALLINT> expected(kRows, SQL_PARAM_SUCCESS);
+        for (const auto& [index, row] : batch.bad) {
+            rows[index] = row;
+            expected[index] = SQL_PARAM_ERROR;
+        }
+        std::vector<SQLUSMALLINT> statuses;
+        SQLULEN processed = 0;
+        EXPECT_EQ(ExecuteInsert(rows, statuses, processed), SQL_SUCCESS_WITH_INFO) << batch.firstId;
+        EXPECT_EQ(statuses, expected) << batch.firstId;
+        EXPECT_EQ(RowCount(), static_cast<SQLLEN>(kRows - batch.bad.size())) << batch.firstId;
+        stored += kRows - batch.bad.size();
+    }
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT)));
+    const std::vector<Cell> ids = Ids();
+    EXPECT_EQ(ids.size(), stored);
+    // The rows replaced by rejected ones are missing; their neighbours are there.
+    for (const auto& [id, count] : {std::pair{"2090", 0}, {"2089", 1}, {"10000", 0}, {"11000", 0}, {"11999", 0},
+                                    {"11998", 1}, {"100", 1}}) {
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), Cell(id)), count) << id;
+    }
+    // The server logs each rejected row with its number on the stream and PostgreSQL's reason.
+    const char* logPath = std::getenv("KESTOVA_TEST_MESSAGE_LOG");
+    if (logPath == nullptr) return;
+    std::ifstream log(logPath);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    for (const char* line : {"\tRejectedRow\trow=1991\treason=duplicate key value violates unique constraint",
+                             "\tRejectedRow\trow=2001\treason=value too long for type character varying(3)",
+                             "\tRejectedRow\trow=3001\treason=duplicate key value violates unique constraint",
+                             "\tRejectedRow\trow=4000\treason=date/time field value out of range"}) {
+        EXPECT_NE(logged.find(line), std::string::npos) << line;
+    }
 }
 
 TEST_F(RejectedRowsTest, AnArrayWhoseEveryRowIsRejectedFails)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -165,6 +166,37 @@ TEST_F(Queries, PreparedInsertIsDescribedAndAnsweredAsACountRow) {
     auto check = query(client, "SELECT b FROM target WHERE a = 7");
     ASSERT_EQ("TDCZ", typesOf(check));
     EXPECT_EQ("seven", *parseDataRow(check[1].body)[0]);
+}
+
+TEST_F(Queries, InsertParametersCarryTheirTargetColumnsModifiers) {
+    RawClient client;
+    connectTrusted(client);
+    query(client, "CREATE TEMP TABLE sized (v varchar(50), \"Mixed \"\"Case\"\"\" numeric(12,2), n int, t text)");
+    const int32_t varchar50 = 50 + 4;
+    const int32_t numeric12_2 = ((12 << 16) | 2) + 4;
+    struct Case {
+        const char* text;
+        std::vector<int32_t> typmods;
+    };
+    const Case cases[] = {
+        {"INSERT INTO sized VALUES (?, ?, ?, ?)", {varchar50, numeric12_2, -1, -1}},
+        {"insert into sized (\"Mixed \"\"Case\"\"\", V) values (?, ?)", {numeric12_2, varchar50}},
+        // Shapes other than plain markers keep what PostgreSQL describes.
+        {"INSERT INTO sized (v, n) VALUES (?, ? + 1)", {-1, -1}},
+        {"SELECT v FROM sized WHERE v = ?", {-1}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string name = "sized" + std::to_string(++number);
+        client.sendMessage('P', parseBody(name, c.text));
+        client.sendMessage('D', describeBody('S', name));
+        client.sendMessage('S', "");
+        auto described = client.receiveUntilReady();
+        auto parameters = std::find_if(described.begin(), described.end(), [](const Message& m) { return m.type == 't'; });
+        ASSERT_NE(described.end(), parameters);
+        EXPECT_EQ(c.typmods, parseParameterTypmods(parameters->body));
+    }
 }
 
 TEST_F(Queries, UnnamedParseDescribesEachStatementOfAText) {

@@ -277,19 +277,40 @@ std::vector<Column> parseRowDescription(const std::string& body) {
     return columns;
 }
 
-std::vector<uint32_t> parseParameterDescription(const std::string& body) {
+namespace {
+
+struct ParameterEntry {
+    uint32_t type;
+    int32_t typmod;
+};
+
+std::vector<ParameterEntry> parseParameters(const std::string& body) {
     Reader reader(body);
     int16_t count = reader.int16();
-    std::vector<uint32_t> types;
+    std::vector<ParameterEntry> parameters;
     if (count > 0 && reader.int32() != 0) throw std::runtime_error("unexpected type table");
     for (int i = 0; i < count; ++i) {
         if (reader.byte() != 0) throw std::runtime_error("type OID given as a table index");
-        types.push_back(static_cast<uint32_t>(reader.int32()));
-        reader.int32();  // type modifier
+        const auto type = static_cast<uint32_t>(reader.int32());
+        parameters.push_back({type, reader.int32()});
         reader.int16();  // not null
     }
     if (!reader.atEnd()) throw std::runtime_error("bytes after the last parameter");
+    return parameters;
+}
+
+}  // namespace
+
+std::vector<uint32_t> parseParameterDescription(const std::string& body) {
+    std::vector<uint32_t> types;
+    for (const ParameterEntry& parameter : parseParameters(body)) types.push_back(parameter.type);
     return types;
+}
+
+std::vector<int32_t> parseParameterTypmods(const std::string& body) {
+    std::vector<int32_t> typmods;
+    for (const ParameterEntry& parameter : parseParameters(body)) typmods.push_back(parameter.typmod);
+    return typmods;
 }
 
 std::vector<std::optional<std::string>> parseDataRow(const std::string& body) {

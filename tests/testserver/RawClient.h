@@ -113,6 +113,8 @@ struct Column {
 std::vector<Column> parseRowDescription(const std::string& body);
 // Parameter type OIDs of a parameter description above protocol 3.3.
 std::vector<uint32_t> parseParameterDescription(const std::string& body);
+// The type modifier of each parameter, -1 where the server gives none.
+std::vector<int32_t> parseParameterTypmods(const std::string& body);
 std::vector<std::optional<std::string>> parseDataRow(const std::string& body);
 std::map<char, std::string> parseErrorFields(const std::string& body);
 

@@ -105,6 +105,42 @@ std::vector<std::string> leadingColumns(BackendSession& backend, const std::stri
     return columns;
 }
 
+// A column name as PostgreSQL stores it: a quoted one as written, a bare one folded to lower case.
+std::string storedName(const std::string& written) {
+    std::string name;
+    if (!written.empty() && written[0] == '"') {
+        for (size_t i = 1; i + 1 < written.size(); ++i) {
+            name += written[i];
+            if (written[i] == '"') ++i;  // a doubled quote stands for one
+        }
+        return name;
+    }
+    for (char c : written) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+struct TableColumn {
+    std::string name;
+    uint32_t type;
+    int32_t typmod;
+};
+
+// A catalog read rather than a statement on the table: it cannot fail the client's transaction.
+std::vector<TableColumn> tableColumns(BackendSession& backend, const std::string& target) {
+    const char* values[] = {target.c_str()};
+    ResultPtr result(PQexecParams(backend.raw(),
+                                  "SELECT attname, atttypid, atttypmod FROM pg_attribute WHERE attrelid = "
+                                  "to_regclass($1) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+                                  1, nullptr, values, nullptr, nullptr, 0));
+    std::vector<TableColumn> columns;
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) return columns;
+    for (int row = 0; row < PQntuples(result.get()); ++row)
+        columns.push_back({PQgetvalue(result.get(), row, 0),
+                           static_cast<uint32_t>(std::stoul(PQgetvalue(result.get(), row, 1))),
+                           std::stoi(PQgetvalue(result.get(), row, 2))});
+    return columns;
+}
+
 }  // namespace
 
 std::optional<BulkInsertStatement> parseBulkInsert(const std::string& text) {
@@ -122,6 +158,26 @@ std::string streamingCommandFor(BackendSession& backend, const std::string& inse
     std::string list;
     for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + column;
     return "COPY " + insert->target + " (" + list + ") FROM LOCAL STDIN NATIVE AUTO";
+}
+
+std::vector<int32_t> parameterTypmodsFor(BackendSession& backend, const std::string& insertText,
+                                         const std::vector<uint32_t>& paramTypes) {
+    std::vector<int32_t> typmods(paramTypes.size(), -1);
+    std::optional<BulkInsertStatement> insert = parseBulkInsert(insertText);
+    if (!insert || insert->valueCount != paramTypes.size()) return typmods;
+    std::vector<TableColumn> table = tableColumns(backend, insert->target);
+    for (size_t i = 0; i < typmods.size(); ++i) {
+        const TableColumn* column = nullptr;
+        if (insert->columns.empty()) {
+            if (i < table.size()) column = &table[i];
+        } else {
+            const std::string name = storedName(insert->columns[i]);
+            for (const TableColumn& candidate : table)
+                if (candidate.name == name) column = &candidate;
+        }
+        if (column != nullptr && column->type == paramTypes[i]) typmods[i] = column->typmod;
+    }
+    return typmods;
 }
 
 }  // namespace testserver

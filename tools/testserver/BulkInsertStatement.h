@@ -24,4 +24,10 @@ std::optional<BulkInsertStatement> parseBulkInsert(const std::string& text);
 // cannot be streamed. The backend supplies the column names an INSERT leaves out.
 std::string streamingCommandFor(BackendSession& backend, const std::string& insertText);
 
+// The type modifiers (a VARCHAR's length, a NUMERIC's precision) of the columns an INSERT of this
+// shape fills, one per parameter, for the parameter description PostgreSQL gives without them.
+// -1 where the parameter's type is not its column's, or for an INSERT of another shape.
+std::vector<int32_t> parameterTypmodsFor(BackendSession& backend, const std::string& insertText,
+                                         const std::vector<uint32_t>& paramTypes);
+
 }  // namespace testserver

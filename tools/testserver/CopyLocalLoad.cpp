@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "BackendCopyIn.h"
 #include "QuerySession.h"
 #include "WireMessage.h"
 
@@ -23,11 +24,6 @@ std::vector<std::string> linesOf(const std::string& data) {
         start = end + 1;
     }
     return lines;
-}
-
-std::string primaryMessage(const PGresult* result, PGconn* conn) {
-    const char* message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-    return message ? message : PQerrorMessage(conn);
 }
 
 }  // namespace
@@ -185,20 +181,10 @@ void CopyLocalLoad::loadRefused(const CopyLocalStatement& statement, const Rows&
 
 bool CopyLocalLoad::copyRows(const CopyLocalStatement& statement, const std::string& rows, int64_t& loaded,
                              std::string& reason) {
-    PGconn* conn = backend_.raw();
-    ResultPtr start(PQexec(conn, statement.backendCopy().c_str()));
-    // A COPY that does not even start (no such table, a bad column) fails the statement.
-    if (PQresultStatus(start.get()) != PGRES_COPY_IN) throw SqlError(errorFieldsOf(start.get()));
-    if (PQputCopyData(conn, rows.data(), static_cast<int>(rows.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1)
-        throw BackendError(PQerrorMessage(conn));
-    bool ok = false;
-    while (PGresult* raw = PQgetResult(conn)) {
-        ResultPtr result(raw);
-        ok = PQresultStatus(raw) == PGRES_COMMAND_OK;
-        if (ok) loaded = std::stoll(PQcmdTuples(raw));
-        else reason = primaryMessage(raw, conn);
-    }
-    return ok;
+    BackendCopyIn copy(backend_.raw(), statement.backendCopy());
+    copy.start();
+    copy.put(rows.data(), rows.size());
+    return copy.finish(loaded, reason);
 }
 
 void CopyLocalLoad::exec(const std::string& sql) {

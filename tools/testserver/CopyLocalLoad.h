@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "BackendCopyIn.h"
 #include "BackendSession.h"
 #include "ClientChannel.h"
 #include "CopyLocalStatement.h"
@@ -43,13 +43,23 @@ private:
         std::function<void(size_t row, const std::string& reason)> reject;
     };
 
+    // A batch of the native row stream: its rows' COPY text, where each row ends in it, and how
+    // much of it PostgreSQL has been given.
+    struct StreamBatch {
+        std::string text;
+        std::vector<size_t> rowEnds;
+        size_t sent = 0;
+    };
+
     int64_t load(const CopyLocalStatement& statement);
     // The native row stream (CopyLocalStream.cpp).
     int64_t loadStream(const CopyLocalStatement& statement);
-    // Loads one batch of rows; returns the stream numbers of the rows PostgreSQL rejected.
-    std::vector<int64_t> loadNativeBatch(const CopyLocalStatement& statement,
-                                         const std::vector<std::vector<std::optional<std::string>>>& rows,
-                                         int64_t firstRowNumber, int64_t& loaded);
+    // Gives PostgreSQL the batch's text so far, starting the batch's COPY (and savepoint) first.
+    void putBatch(BackendCopyIn& copy, StreamBatch& batch, bool& savepointHeld);
+    // Ends a batch's COPY; returns the stream numbers of the rows PostgreSQL rejected.
+    std::vector<int64_t> finishNativeBatch(const CopyLocalStatement& statement, BackendCopyIn& copy,
+                                           StreamBatch& batch, bool& savepointHeld, int64_t firstRowNumber,
+                                           int64_t& loaded);
     void sendRejectedRowNumbers(const std::vector<int64_t>& numbers);
     std::vector<std::string> verifyFiles(const CopyLocalStatement& statement);
     std::string receiveBatch();

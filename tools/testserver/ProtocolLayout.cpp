@@ -101,12 +101,13 @@ std::string ProtocolLayout::rowDescription(const std::vector<ColumnInfo>& column
     return message.finish();
 }
 
-std::string ProtocolLayout::parameterDescription(const std::vector<uint32_t>& pgTypes) const {
+std::string ProtocolLayout::parameterDescription(const std::vector<uint32_t>& pgTypes,
+                                                 const std::vector<int32_t>& typmods) const {
     MessageBuilder message('t');
     message.int16(static_cast<int16_t>(pgTypes.size()));
     if (!pgTypes.empty() && hasTypeTable()) message.int32(0);
-    for (uint32_t pgType : pgTypes) {
-        KestovaType type = typeOf(pgType, -1);
+    for (size_t i = 0; i < pgTypes.size(); ++i) {
+        KestovaType type = typeOf(pgTypes[i], typmods[i]);
         appendTypeOid(message, type.oid);
         if (version_ > 0x30001) message.int32(type.typmod).int16(0);
     }

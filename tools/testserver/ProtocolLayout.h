@@ -47,7 +47,8 @@ public:
 
     int32_t version() const { return version_; }
     std::string rowDescription(const std::vector<ColumnInfo>& columns) const;
-    std::string parameterDescription(const std::vector<uint32_t>& pgTypes) const;
+    // typmods: one per type, -1 where unknown.
+    std::string parameterDescription(const std::vector<uint32_t>& pgTypes, const std::vector<int32_t>& typmods) const;
     static std::string errorMessage(char type, const ErrorFields& fields);  // 'E' or 'N'
     // Appends the row of a PostgreSQL result as one data-row message.
     static void appendDataRow(std::string& out, const PGresult* result, int row);

@@ -210,8 +210,12 @@ void QuerySession::ensurePrepared(Statement& statement) {
     statement.backendName = name;
     statement.paramTypes.clear();
     for (int i = 0; i < PQnparams(description.get()); ++i) statement.paramTypes.push_back(PQparamtype(description.get(), i));
+    statement.paramTypmods.assign(statement.paramTypes.size(), -1);
     statement.columns = withOrigins(columnsOf(description.get()));
-    if (statement.tag == "INSERT" && markers > 0) statement.streamingCommand = streamingCommandFor(backend_, statement.texts[0]);
+    if (statement.tag == "INSERT" && markers > 0) {
+        statement.streamingCommand = streamingCommandFor(backend_, statement.texts[0]);
+        statement.paramTypmods = parameterTypmodsFor(backend_, statement.texts[0], statement.paramTypes);
+    }
 }
 
 std::shared_ptr<QuerySession::Statement> QuerySession::findStatement(const std::string& name) {
@@ -283,7 +287,7 @@ void QuerySession::describe(const std::string& body) {
     ensurePrepared(*statement);
     // Parameters, columns and the command description make one result on the client; a text
     // of several statements has no single description.
-    channel_.send(layout_.parameterDescription(statement->paramTypes));
+    channel_.send(layout_.parameterDescription(statement->paramTypes, statement->paramTypmods));
     if (statement->texts.size() != 1) {
         channel_.send(ProtocolLayout::empty('n'));
         return;

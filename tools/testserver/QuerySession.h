@@ -45,6 +45,7 @@ private:
         std::vector<uint32_t> requestedTypes;  // PostgreSQL types the client named (0: infer)
         std::string backendName;               // PostgreSQL prepared statement once prepared
         std::vector<uint32_t> paramTypes;
+        std::vector<int32_t> paramTypmods;     // -1 where unknown
         std::vector<ColumnInfo> columns;
         std::string streamingCommand;          // the COPY that may stream an INSERT's rows
     };

@@ -60,6 +60,7 @@ TEST_F(InputConversion, ValuesAndTheirStates)
         {"NULL", SQL_C_SLONG, SQL_INTEGER, 0, 0, Bytes<SQLINTEGER>(1), SQL_NULL_DATA, "4:NULL"},
         {"text longer than the column", SQL_C_CHAR, SQL_VARCHAR, 5, 0, "hello world", 11, "22001"},
         {"characters, not bytes, count", SQL_C_CHAR, SQL_VARCHAR, 3, 0, "\xc3\xbc\xc3\xbc\xc3\xbc", 6, "12:\u00fc\u00fc\u00fc"},
+        {"characters past the column", SQL_C_CHAR, SQL_VARCHAR, 3, 0, "\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc", 8, "22001"},
         {"binary longer than the column", SQL_C_BINARY, SQL_BINARY, 1, 0, "\x01\x02", 2, "22001"},
         {"fraction dropped", SQL_C_CHAR, SQL_INTEGER, 0, 0, "12.5", 4, "22001"},
         {"integer out of range", SQL_C_SLONG, SQL_TINYINT, 0, 0, Bytes<SQLINTEGER>(300), 0, "22003"},

@@ -48,19 +48,9 @@ uint8_t* ByteBuffer::read(uint64_t n)
     return at;
 }
 
-uint8_t* ByteBuffer::getAppendPtr(uint64_t n)
+void ByteBuffer::writtenBeyondCapacity()
 {
-    grow(n);
-    return getInsertCursor();
-}
-
-void ByteBuffer::written(uint64_t n)
-{
-    if (n > capacity - length)
-    {
-        throw KPQ_CLIENT_EXCEPTION("Written beyond the buffer's capacity");
-    }
-    length += n;
+    throw KPQ_CLIENT_EXCEPTION("Written beyond the buffer's capacity");
 }
 
 void ByteBuffer::grow(uint64_t n)

@@ -26,16 +26,32 @@ public:
     // peek(n), then the bytes count as read.
     uint8_t* read(uint64_t n);
 
-    // Room for n more bytes, growing the buffer when needed.
-    uint8_t* getAppendPtr(uint64_t n);
+    // Room for n more bytes, growing the buffer when needed. Inline: a row writer asks for room
+    // a dozen times a row, and the room is nearly always there.
+    uint8_t* getAppendPtr(uint64_t n)
+    {
+        if (n > capacity - length)
+        {
+            grow(n);
+        }
+        return getInsertCursor();
+    }
     uint8_t* getInsertCursor() { return data + length; }
     void finishAppend(uint64_t n) { written(n); }
-    void written(uint64_t n);
+    void written(uint64_t n)
+    {
+        if (n > capacity - length)
+        {
+            writtenBeyondCapacity();
+        }
+        length += n;
+    }
     // Room for n bytes beyond length: capacity doubles until they fit, up to maxCapacity.
     void grow(uint64_t n);
     void realloc(uint64_t newCapacity, uint64_t need);
     // Empties the buffer and keeps its storage.
     void reset();
+    [[noreturn]] static void writtenBeyondCapacity();
 
     uint64_t capacity;
     uint64_t length;

@@ -136,7 +136,7 @@ SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER tar
   }
   Column& entry = m_columns[column - 1];
   SqlData& value = *entry.value;
-  cType = ResolveCType(cType, *value.GetMetadata());
+  cType = GetDataCType(entry, cType);
   if (column != m_pieceColumn) {
     m_pieceColumn = column;
     m_pieceOffset = 0;
@@ -190,6 +190,14 @@ const Cursor::BoundShape& Cursor::ShapeOf(Column& column, const Descriptor& ard,
   shape.elementSize = fixedSize > 0 ? static_cast<SQLLEN>(fixedSize) : record.octetLength;
   shape.known = true;
   return shape;
+}
+
+SQLSMALLINT Cursor::GetDataCType(Column& column, SQLSMALLINT cType) {
+  if (column.getDataAsked != cType) {
+    column.getDataResolved = ResolveCType(cType, *column.value->GetMetadata());
+    column.getDataAsked = cType;
+  }
+  return column.getDataResolved;
 }
 
 CBufferType Cursor::GetDataBufferType(Column& column, const Descriptor& ard, const DescRecord* record,

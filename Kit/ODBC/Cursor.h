@@ -56,12 +56,18 @@ class Cursor {
     // SQLGetData's last buffer description made from a type's defaults (no ARD record binds
     // that type), kept so that the defaults are not worked out for every call.
     CBufferType getDataDefaults;
+    // SQLGetData's last type code and the C type it resolved to (SQL_ARD_TYPE: none yet, as
+    // that code is replaced before it is resolved).
+    SQLSMALLINT getDataAsked = SQL_ARD_TYPE;
+    SQLSMALLINT getDataResolved = SQL_C_DEFAULT;
   };
 
   // Writes row `row` of the rowset into the bound buffers; the row's status.
   SQLUSMALLINT WriteBoundRow(const Descriptor& ard, SQLULEN row, Diagnostics& diag, IWarningListener* listener);
   // The column's bound shape for this rowset; HY003 for a record type that is no C type.
   static const BoundShape& ShapeOf(Column& column, const Descriptor& ard, const DescRecord& record);
+  // ResolveCType for SQLGetData, kept in the column: it depends on the code and the column's type.
+  static SQLSMALLINT GetDataCType(Column& column, SQLSMALLINT cType);
   // BufferTypeOf for SQLGetData, with the defaults kept in the column.
   static CBufferType GetDataBufferType(Column& column, const Descriptor& ard, const DescRecord* record,
                                        SQLSMALLINT cType, SQLLEN capacity);

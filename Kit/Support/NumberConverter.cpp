@@ -69,11 +69,13 @@ template <typename T> T ParseInteger(const char* text, size_t length, bool throw
             }
             return 0;
         }
-        uint64_t digit = static_cast<uint64_t>(*p - '0');
-        if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) {
+        const auto digit = static_cast<uint64_t>(*p - '0');
+        // Past 64 bits the value is out of range whatever follows; the magnitude stops growing.
+        uint64_t next;
+        if (overflow || __builtin_mul_overflow(magnitude, 10u, &next) || __builtin_add_overflow(next, digit, &next)) {
             overflow = true;
         } else {
-            magnitude = magnitude * 10 + digit;
+            magnitude = next;
         }
     }
     const uint64_t maxPositive = static_cast<uint64_t>(std::numeric_limits<T>::max());

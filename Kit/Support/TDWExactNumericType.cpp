@@ -51,11 +51,13 @@ void AppendDigit(ParsedNumber& number, char digit)
     number.wideDigits.push_back(digit);
 }
 
+// KeepValue false only checks the form: the digits are counted, not kept.
+template <bool KeepValue>
 void ParseDigits(const char*& p, const char* end, ParsedNumber& number, bool fraction, size_t& digitCount)
 {
     while (p < end && *p >= '0' && *p <= '9') {
         // Leading zeros take no room in the magnitude.
-        if (!number.IsZero() || *p != '0') {
+        if (KeepValue && (!number.IsZero() || *p != '0')) {
             AppendDigit(number, *p);
         }
         if (fraction) {
@@ -85,6 +87,7 @@ ParseOutcome ParseExponent(const char*& p, const char* end, ParsedNumber& number
     return ParseOutcome::OK;
 }
 
+template <bool KeepValue>
 ParseOutcome Parse(const char* text, size_t length, ParsedNumber& number)
 {
     const char* p = text ? text : "";
@@ -100,10 +103,10 @@ ParseOutcome Parse(const char* text, size_t length, ParsedNumber& number)
         ++p;
     }
     size_t digitCount = 0;
-    ParseDigits(p, end, number, false, digitCount);
+    ParseDigits<KeepValue>(p, end, number, false, digitCount);
     if (p < end && *p == '.') {
         ++p;
-        ParseDigits(p, end, number, true, digitCount);
+        ParseDigits<KeepValue>(p, end, number, true, digitCount);
     }
     if (digitCount == 0) {
         return ParseOutcome::BAD_FORMAT;
@@ -117,7 +120,7 @@ ParseOutcome Parse(const char* text, size_t length, ParsedNumber& number)
         outcome = ParseOutcome::BAD_FORMAT;
     }
     // A positive exponent beyond the written fraction multiplies the digits out.
-    while (outcome == ParseOutcome::OK && number.scale < 0) {
+    while (KeepValue && outcome == ParseOutcome::OK && number.scale < 0) {
         if (!number.IsZero()) {
             AppendDigit(number, '0');
         }
@@ -131,7 +134,7 @@ ParseOutcome Parse(const char* text, size_t length, ParsedNumber& number)
 bool TDWExactNumericType::Set(const char* text, size_t length, bool throwOnError)
 {
     ParsedNumber number;
-    if (!CheckParse(Parse(text, length, number), ValueFamily::NUMERIC, text, length, throwOnError)) {
+    if (!CheckParse(Parse<true>(text, length, number), ValueFamily::NUMERIC, text, length, throwOnError)) {
         return false;
     }
     m_magnitude = number.magnitude;
@@ -139,6 +142,12 @@ bool TDWExactNumericType::Set(const char* text, size_t length, bool throwOnError
     m_scale = static_cast<uint32_t>(number.scale);
     m_negative = number.negative && !number.IsZero();
     return true;
+}
+
+bool TDWExactNumericType::IsNumberText(const char* text, size_t length, bool throwOnError)
+{
+    ParsedNumber number;
+    return CheckParse(Parse<false>(text, length, number), ValueFamily::NUMERIC, text, length, throwOnError);
 }
 
 void TDWExactNumericType::Set(int64_t value)

@@ -22,6 +22,8 @@ public:
     // of that form is 22018. On failure the value is unchanged: it throws ErrorException when
     // asked to, else returns false.
     bool Set(const char* text, size_t length, bool throwOnError);
+    // Whether Set would take the text, failing as Set would, without building the value.
+    static bool IsNumberText(const char* text, size_t length, bool throwOnError);
     void Set(int64_t value);
 
     bool IsNegative() const { return m_negative; }

@@ -33,6 +33,10 @@ int KPGResult::GetNumberOfTuples() const { return PQntuples(m_pgResult); }
 const char* KPGResult::GetCellValue(int row, int column) const { return PQgetvalue(m_pgResult, row, column); }
 int KPGResult::GetCellLength(int row, int column) const { return PQgetlength(m_pgResult, row, column); }
 bool KPGResult::IsCellNull(int row, int column) const { return PQgetisnull(m_pgResult, row, column) != 0; }
+const char* KPGResult::GetCell(int row, int column, int& length) const
+{
+    return PQgetcell(m_pgResult, row, column, &length);
+}
 
 void KPGResult::FetchMore()
 {

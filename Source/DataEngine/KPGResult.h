@@ -22,6 +22,8 @@ public:
     int GetCellLength(int row, int column) const;
     // Also true for a row or column out of range.
     bool IsCellNull(int row, int column) const;
+    // The cell's text and length in one look-up; null where IsCellNull is true.
+    const char* GetCell(int row, int column, int& length) const;
 
     // Replaces the rows of a partial result with its next part. Cell pointers taken before become
     // invalid. Throws ErrorException when the server fails or the part has an unexpected status.

@@ -93,13 +93,14 @@ bool KPQResultSet::RetrieveData(uint16_t column, Kit::SqlData* data, int64_t off
     if (m_log->GetLogLevel() == Kit::LOG_TRACE) {
         m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "GetData");
     }
-    if (m_result.IsCellNull(m_rowItr, column)) {
+    int length = 0;
+    const char* text = m_result.GetCell(m_rowItr, column, length);
+    if (text == nullptr) {
         data->SetNull(true);
         return false;
     }
-    return KTypeUtilities::Convert(m_result.GetCellValue(m_rowItr, column),
-                                   static_cast<uint64_t>(m_result.GetCellLength(m_rowItr, column)), data,
-                                   m_columnTypeOids[column], offset, maxSize, m_settings->m_noOutputStringConversion);
+    return KTypeUtilities::Convert(text, static_cast<uint64_t>(length), data, m_columnTypeOids[column], offset,
+                                   maxSize, m_settings->m_noOutputStringConversion);
 }
 
 bool KPQResultSet::HasRowCount()

@@ -428,7 +428,7 @@ bool KTypeUtilities::Convert(const char* text, uint64_t length, Kit::SqlData* va
         auto* typed = static_cast<KBaseDataType*>(value);
         typed->SetBorrowedText(text, length);
         if (!noOutputStringConversion) {
-            typed->GetBuffer();
+            typed->CheckFetchedText();
         }
         return false;
     }

@@ -1,3 +1,5 @@
+#include "KSqlConverterFactory.h"
+#include "TDWExactNumericType.h"
 #include "ValueFixture.h"
 
 #include <sqlext.h>
@@ -23,7 +25,6 @@ TEST(ValueClassesTest, CellTextRoundTripsThroughEachValueClass)
         {SQL_BIGINT, 0, "9223372036854775807", "9223372036854775807"},
         {SQL_DOUBLE, 0, "1.5e300", "1.5e300"},
         {SQL_REAL, 0, "2.5", "2.5"},
-        {SQL_NUMERIC, 0, "-12345678901234567890.123456789", "-12345678901234567890.123456789"},
         {SQL_BIT, 0, "t", "1"},
         {SQL_BIT, 0, "f", "0"},
         {SQL_TYPE_DATE, 0, "2016-02-29", "2016-02-29"},
@@ -105,6 +106,9 @@ TEST(ValueClassesTest, BadCellsFailWithTheirSqlState)
         {SQL_INTEGER, "2147483648", "22003"},
         {SQL_DOUBLE, "one", "22018"},
         {SQL_NUMERIC, "1.2.3", "22018"},
+        {SQL_BIGINT, "18446744073709551616", "22003"},
+        {SQL_BIGINT, "-9223372036854775809", "22003"},
+        {SQL_BIGINT, "99999999999999999999x", "22018"},
     };
     for (const Case& c : cases) {
         Column column(c.type);
@@ -286,6 +290,71 @@ TEST(ValueClassesTest, BitCellsReadTheSameWhenConvertedTwice)
         bit.Fetch("t");
         EXPECT_EQ(bit.Binary<uint8_t>(), 1);
     }
+}
+
+// A NUMERIC cell is only checked at fetch: character output shows the server's text, and the
+// number is built when a numeric buffer asks for it, the same number an eager parse built.
+TEST(ValueClassesTest, NumericCellsAreParsedOnlyWhenTheNumberIsAskedFor)
+{
+    std::string huge;
+    for (int i = 0; i < 600; ++i) huge += static_cast<char>('1' + i % 9);
+    const std::string cells[] = {"0", "7", "-7.1", "0.000001", "1.50", "-0", "-0.00",
+                                 "99999999999999999999999999999999999999",
+                                 "1234567890123456789012345678901234567.89", huge + "." + huge};
+    for (const std::string& cell : cells) {
+        Column column(SQL_NUMERIC);
+        column.Fetch(cell);
+        EXPECT_TRUE(column.Typed().IsTextPending()) << cell;
+        EXPECT_EQ(column.Text(), cell);
+        Kit::TDWExactNumericType expected;
+        expected.Set(cell.data(), cell.size(), true);
+        const auto& parsed = column.Binary<Kit::TDWExactNumericType>();
+        EXPECT_EQ(parsed.ToString(), expected.ToString()) << cell;
+        EXPECT_EQ(parsed.GetScale(), expected.GetScale()) << cell;
+        EXPECT_EQ(parsed.IsNegative(), expected.IsNegative()) << cell;
+        EXPECT_EQ(column.Text(), cell);
+    }
+    // what the number cannot hold still fails at fetch, as the parse did
+    for (const char* bad : {"NaN", "Infinity", "-Infinity", "", "1.2.3", "1e", "--1"}) {
+        Column column(SQL_NUMERIC);
+        Kit::TDWExactNumericType reference;
+        EXPECT_EQ(SqlStateOf([&] { reference.Set(bad, std::strlen(bad), true); }), "22018") << bad;
+        EXPECT_EQ(SqlStateOf([&] { column.Fetch(bad); }), "22018") << bad;
+    }
+}
+
+TEST(ValueClassesTest, OneNumericCellServesTextAndNumericBuffers)
+{
+    Column column(SQL_NUMERIC);
+    column.Fetch("-12.50");
+    const auto convert = [&](int16_t cType, void* buffer, int64_t capacity, int16_t scale) {
+        Kit::SqlCTypeMetadata metadata(cType, Kit::ENC_UTF16);
+        metadata.SetCapacity(capacity);
+        if (cType == SQL_C_NUMERIC) {
+            metadata.SetPrecision(10);
+            metadata.SetScale(scale);
+        }
+        Kit::SqlCData data(&metadata, static_cast<char*>(buffer));
+        auto converter = Kestova::KSqlConverterFactory().CreateNewSqlToCConverter(*column.value, data, nullptr);
+        ASSERT_TRUE(converter);
+        EXPECT_EQ(converter->Convert(*column.value, data), nullptr);
+    };
+    char text[16];
+    convert(SQL_C_CHAR, text, sizeof text, 0);
+    EXPECT_STREQ(text, "-12.50");
+    double real = 0;
+    convert(SQL_C_DOUBLE, &real, sizeof real, 0);
+    EXPECT_DOUBLE_EQ(real, -12.5);
+    SQL_NUMERIC_STRUCT exact{};
+    convert(SQL_C_NUMERIC, &exact, sizeof exact, 2);
+    EXPECT_EQ(exact.sign, 0);
+    EXPECT_EQ(exact.val[0] | exact.val[1] << 8, 1250);
+    convert(SQL_C_CHAR, text, sizeof text, 0);
+    EXPECT_STREQ(text, "-12.50");
+
+    column.Fetch("3");
+    convert(SQL_C_DOUBLE, &real, sizeof real, 0);
+    EXPECT_DOUBLE_EQ(real, 3);
 }
 
 } // namespace

@@ -80,6 +80,15 @@ TEST(ResultObject, NullCellReadsAsEmptyWithLengthZero)
     EXPECT_STREQ(PQgetvalue(res, 0, 0), "");
     EXPECT_EQ(PQgetlength(res, 0, 0), 0);
     EXPECT_EQ(PQgetisnull(res, 0, 0), 1);
+    int length = 7;
+    EXPECT_EQ(PQgetcell(res, 0, 0, &length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(PQgetcell(res, 1, 0, &length), nullptr);
+
+    res->rows[0][0].length = 2;
+    res->rows[0][0].value = const_cast<char*>("ab");
+    EXPECT_STREQ(PQgetcell(res, 0, 0, &length), "ab");
+    EXPECT_EQ(length, 2);
 }
 
 TEST(ResultObject, BlocksAreCountedAndLargeRequestsGetTheirOwn)

@@ -136,6 +136,18 @@ class IntegerToCIntegerConverter : public NullAwareConverter {
     }
 };
 
+// A double-precision SQL value into a C double, the common fetch: a copy, with nothing that
+// could fall out of range.
+class DoubleToCDoubleConverter : public NullAwareConverter {
+    ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
+    {
+        double value;
+        std::memcpy(&value, source.GetBuffer(), sizeof value);
+        StoreFixed(value, target);
+        return nullptr;
+    }
+};
+
 // Any number (or a numeric literal in text) into a fixed-size numeric C type;
 // Store describes the target.
 template <typename Store>
@@ -518,6 +530,10 @@ std::unique_ptr<ISqlToCConverter> FromNumber(const SqlTypeMetadata& sqlType, con
     }
     if (source == TypeCategory::Integer && target == TypeCategory::Integer) {
         return IntegerToCInteger(sqlType, cType.GetCType());
+    }
+    if (source == TypeCategory::ApproximateNumeric && sqlType.GetSqlType() != SQL_REAL &&
+        cType.GetCType() == SQL_C_DOUBLE) {
+        return std::make_unique<DoubleToCDoubleConverter>();
     }
     if (IsNumberCategory(target)) {
         return NumberToCNumber(cType.GetCType());

@@ -42,8 +42,10 @@ ConversionResultPtr WriteWideText(const char* text, std::size_t length, std::siz
 {
     EncodingType encoding = out.GetMetadata()->GetEncoding();
     std::size_t unitSize = CodeUnitSize(encoding);
-    std::size_t totalUnits = 0;
-    for (std::size_t pos = 0; pos < length;) {
+    // Text is mostly ASCII: its leading run needs no decoding, one code unit per byte.
+    const std::size_t ascii = AsciiPrefixLength(text, length);
+    std::size_t totalUnits = ascii;
+    for (std::size_t pos = ascii; pos < length;) {
         totalUnits += WideUnitsOf(DecodeUtf8(text, length, pos), encoding);
     }
     out.SetConvertedLength(static_cast<std::int64_t>(totalUnits * unitSize));
@@ -62,8 +64,9 @@ ConversionResultPtr WriteWideText(const char* text, std::size_t length, std::siz
     }
     char* buffer = out.GetBuffer();
     std::size_t room = capacityUnits - 1;
-    std::size_t written = 0;
-    std::size_t pos = 0;
+    std::size_t written = std::min(ascii, room);
+    WidenAscii(text, written, encoding, buffer);
+    std::size_t pos = written;
     while (pos < length) {
         std::size_t next = pos;
         char32_t c = DecodeUtf8(text, length, next);

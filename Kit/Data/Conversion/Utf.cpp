@@ -143,4 +143,27 @@ std::size_t CodeUnitSize(EncodingType encoding)
     }
 }
 
+std::size_t AsciiPrefixLength(const char* text, std::size_t length)
+{
+    std::size_t count = 0;
+    while (count < length && static_cast<unsigned char>(text[count]) < 0x80) {
+        ++count;
+    }
+    return count;
+}
+
+void WidenAscii(const char* text, std::size_t count, EncodingType encoding, char* out)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (encoding == ENC_UTF32) {
+        for (std::size_t i = 0; i < count; ++i) {
+            StoreUnit<std::uint32_t>(out, i, bytes[i]);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        StoreUnit<std::uint16_t>(out, i, bytes[i]);
+    }
+}
+
 }  // namespace Kit

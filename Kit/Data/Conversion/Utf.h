@@ -26,4 +26,9 @@ char32_t DecodeWide(const char* data, std::size_t units, EncodingType encoding, 
 
 std::size_t CodeUnitSize(EncodingType encoding);
 
+// Bytes of text before its first byte outside ASCII: each is one character and one code unit.
+std::size_t AsciiPrefixLength(const char* text, std::size_t length);
+// Writes count ASCII bytes as code units at out, without decoding them one by one.
+void WidenAscii(const char* text, std::size_t count, EncodingType encoding, char* out);
+
 }  // namespace Kit

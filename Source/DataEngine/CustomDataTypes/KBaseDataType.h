@@ -38,6 +38,9 @@ public:
     void SetOwnedText(char* text, uint64_t length);
     // Rebuilds a stale text and clears both marks: the text now shows the value.
     void RefreshText();
+    // Checks a result cell's text at fetch, so that a malformed value fails there: parses it
+    // (GetBuffer), unless the class can check it without building the value.
+    virtual void CheckFetchedText() { GetBuffer(); }
 
 protected:
     KBaseDataType(Kit::SqlTypeMetadata* metadata, uint32_t dataLength, uint64_t textCapacity);

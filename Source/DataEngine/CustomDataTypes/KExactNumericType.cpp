@@ -9,6 +9,13 @@ KExactNumericType::KExactNumericType(Kit::SqlTypeMetadata* metadata)
 
 void KExactNumericType::ParseText() { m_value.Set(m_text, m_textLength, true); }
 
+void KExactNumericType::CheckFetchedText()
+{
+    if (m_textPending && m_text != nullptr) {
+        Kit::TDWExactNumericType::IsNumberText(m_text, m_textLength, true);
+    }
+}
+
 void KExactNumericType::InitializeCharBuffer()
 {
     if (m_text != nullptr && !m_ownsText) {

@@ -11,6 +11,9 @@ class KExactNumericType : public KBaseDataType {
 public:
     explicit KExactNumericType(Kit::SqlTypeMetadata* metadata);
     void InitializeCharBuffer() override;
+    // Character output shows the server's text as it is: only its form is checked here, and the
+    // value is built when a numeric buffer asks for it.
+    void CheckFetchedText() override;
 
 protected:
     void ParseText() override;

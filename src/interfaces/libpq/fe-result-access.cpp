@@ -150,6 +150,18 @@ int PQgetisnull(const pg_result* res, int row, int index)
     return (value == NULL || value->length == -1) ? 1 : 0;
 }
 
+const char* PQgetcell(const pg_result* res, int row, int index, int* length)
+{
+    const CellValue* value = cell(res, row, index);
+    if (value == NULL || value->length == -1)
+    {
+        *length = 0;
+        return NULL;
+    }
+    *length = value->length;
+    return value->value;
+}
+
 uint64_t PQparamtype(const pg_result* res, int index)
 {
     const ParameterDescription* param = parameter(res, index);

@@ -176,6 +176,8 @@ int PQfidentity(const pg_result* res, int column);
 char* PQgetvalue(const pg_result* res, int row, int column);
 int PQgetlength(const pg_result* res, int row, int column);
 int PQgetisnull(const pg_result* res, int row, int column);
+/* A cell at once: its text with *length set, or NULL for a NULL cell or a row or column out of range. */
+const char* PQgetcell(const pg_result* res, int row, int column, int* length);
 uint64_t PQparamtype(const pg_result* res, int param);
 int PQparamtypmod(const pg_result* res, int param);
 int PQparamnotnull(const pg_result* res, int param);

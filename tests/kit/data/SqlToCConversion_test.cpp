@@ -104,6 +104,8 @@ std::vector<SqlToCCase> Cases()
          ENC_UTF32},
         {"WideUtf32Emoji", SQL_VARCHAR, Text("\xF0\x9F\x98\x80"), SQL_C_WCHAR, 8, "", "\xF0\x9F\x98\x80", 4, ENC_UTF32},
         {"BadUtf8Replaced", SQL_VARCHAR, Text("a\xFF" "b"), SQL_C_WCHAR, 8, "", "a\xEF\xBF\xBD" "b", 6},
+        {"AsciiRunCutBeforeWideChar", SQL_VARCHAR, Text("hello\xC3\xA9"), SQL_C_WCHAR, 6, "01004", "he", 12},
+        {"AsciiUtf32Short", SQL_VARCHAR, Text("hello"), SQL_C_WCHAR, 16, "01004", "hel", 20, ENC_UTF32},
 
         // Numbers as text: whole digits must fit (22003), a fraction may be cut (01004).
         {"IntegerText", SQL_INTEGER, Integer(-123), SQL_C_CHAR, 5, "", "-123", 4},
@@ -148,6 +150,9 @@ std::vector<SqlToCCase> Cases()
         {"DoublePastBigint", SQL_DOUBLE, Real(1e20), SQL_C_SBIGINT, OWN_SIZE, "22003", "", 0},
         {"DoublePastFloat", SQL_DOUBLE, Real(1e300), SQL_C_FLOAT, OWN_SIZE, "22003", "", 0},
         {"DoubleToFloat", SQL_DOUBLE, Real(0.5), SQL_C_FLOAT, OWN_SIZE, "", "0.5", 4},
+        {"DoubleToDouble", SQL_DOUBLE, Real(-2.5), SQL_C_DOUBLE, OWN_SIZE, "", "-2.5", 8},
+        {"FloatToDouble", SQL_FLOAT, Real(0.1), SQL_C_DOUBLE, OWN_SIZE, "", "0.10000000000000001", 8},
+        {"RealToDouble", SQL_REAL, Real(0.1), SQL_C_DOUBLE, OWN_SIZE, "", "0.10000000149011612", 8},
         {"NumericFractionToLong", SQL_NUMERIC, Numeric("123.45"), SQL_C_SLONG, OWN_SIZE, "01S07", "123", 4},
         {"NumericToDouble", SQL_DECIMAL, Numeric("-0.25"), SQL_C_DOUBLE, OWN_SIZE, "", "-0.25", 8},
 

@@ -116,14 +116,8 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
         }
     } catch (const Kit::ErrorException& error) {
         // Unprepared, parameter markers would reach the server as they are.
-        if (m_directExecute && !parsed._hasParameterMarkers && KQueryExecutor::CannotBePrepared(error)) {
-            if (info) {
-                log->LogInfo("Kestova", "KDataEngine", "Prepare", "General error: continue with direct execute");
-            }
+        if (KQueryExecutor::PassesOverFailedPrepare(error, m_directExecute && !parsed._hasParameterMarkers, log)) {
             return executor;
-        }
-        if (info) {
-            log->LogInfo("Kestova", "KDataEngine", "Prepare", "Prepare failed. Diag state is %d", error.GetStateKey());
         }
         throw;
     }

@@ -103,6 +103,9 @@ public:
     // The one failure of preparing that a direct execution passes over by running the text
     // unprepared: the server saying the statement cannot be prepared.
     static bool CannotBePrepared(const Kit::ErrorException& error);
+    // Whether a direct execution that may pass over a failure of preparing does so for error;
+    // logs which.
+    static bool PassesOverFailedPrepare(const Kit::ErrorException& error, bool mayPassOver, Kit::ILogger* log);
     // Classifies the statement from the server's description of it (taken over), records its
     // parameters and creates the result object the kit reads. Called at most once.
     void InitializePreparedExecutor(KPGDescribeResult& description);

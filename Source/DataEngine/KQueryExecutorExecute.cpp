@@ -119,6 +119,19 @@ bool KQueryExecutor::CannotBePrepared(const Kit::ErrorException& error)
     return error.HasCustomState() && error.GetCustomState().GetText() == "0A000";
 }
 
+bool KQueryExecutor::PassesOverFailedPrepare(const Kit::ErrorException& error, bool mayPassOver, Kit::ILogger* log)
+{
+    const bool passedOver = mayPassOver && CannotBePrepared(error);
+    if (log != nullptr && log->GetLogLevel() >= Kit::LOG_INFO) {
+        if (passedOver) {
+            log->LogInfo(COMPONENT, "KDataEngine", "Prepare", "General error: continue with direct execute");
+        } else {
+            log->LogInfo(COMPONENT, "KDataEngine", "Prepare", "Prepare failed. Diag state is %d", error.GetStateKey());
+        }
+    }
+    return passedOver;
+}
+
 // Fails, or passes over a statement the server cannot prepare, as the data engine's Prepare does
 // for a direct execution.
 void KQueryExecutor::PrepareOnExecute()
@@ -138,16 +151,7 @@ void KQueryExecutor::PrepareOnExecute()
             m_executionSent = withExecution;
         }
     } catch (const Kit::ErrorException& error) {
-        const bool passedOver = CannotBePrepared(error);
-        if (LogsAt(Kit::LOG_INFO)) {
-            if (passedOver) {
-                m_log->LogInfo(COMPONENT, "KDataEngine", "Prepare", "General error: continue with direct execute");
-            } else {
-                m_log->LogInfo(COMPONENT, "KDataEngine", "Prepare", "Prepare failed. Diag state is %d",
-                               error.GetStateKey());
-            }
-        }
-        if (!passedOver) {
+        if (!PassesOverFailedPrepare(error, true, m_log)) {
             throw;
         }
     }

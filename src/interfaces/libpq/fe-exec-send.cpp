@@ -141,6 +141,23 @@ int putBind(pg_conn* conn, const char* stmtName, int nParams, const uint64_t* pa
     }
     return 0;
 }
+// Starts a command that prepares stmtName from query; false (with the reason set) when it cannot.
+bool startPrepare(pg_conn* conn, const char* stmtName, const char* query)
+{
+    if (!PQsendQueryStart(conn))
+    {
+        return false;
+    }
+    if (stmtName == NULL)
+    {
+        return refuse(conn, "statement name is a null pointer\n");
+    }
+    if (query == NULL)
+    {
+        return refuse(conn, "command string is a null pointer\n");
+    }
+    return true;
+}
 } // namespace
 
 int PQsendQueryStart(pg_conn* conn)
@@ -184,17 +201,9 @@ int PQsendQuery(pg_conn* conn, const char* query)
 
 int PQsendPrepare(pg_conn* conn, const char* stmtName, const char* query, int nParams, const uint64_t* paramTypes)
 {
-    if (!PQsendQueryStart(conn))
+    if (!startPrepare(conn, stmtName, query))
     {
         return 0;
-    }
-    if (stmtName == NULL)
-    {
-        return refuse(conn, "statement name is a null pointer\n");
-    }
-    if (query == NULL)
-    {
-        return refuse(conn, "command string is a null pointer\n");
     }
     if (putParse(conn, stmtName, query, nParams, paramTypes) < 0 || putSync(conn) < 0)
     {
@@ -252,17 +261,9 @@ int PQsendQueryGuts(pg_conn* conn, const char* stmtName, int nParams, const uint
 
 int PQsendPrepareAndExecute(pg_conn* conn, const char* stmtName, const char* query)
 {
-    if (!PQsendQueryStart(conn))
+    if (!startPrepare(conn, stmtName, query))
     {
         return 0;
-    }
-    if (stmtName == NULL)
-    {
-        return refuse(conn, "statement name is a null pointer\n");
-    }
-    if (query == NULL)
-    {
-        return refuse(conn, "command string is a null pointer\n");
     }
     if (conn->protocolVersion < 0x30000)
     {

@@ -1,5 +1,6 @@
 #include "LibpqFloor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@ namespace bench {
 namespace {
 
 constexpr size_t COPY_CHUNK = 64 * 1024;
+constexpr const char* COPY_COMMAND = "COPY bench_insert (i, b, d, n, v, t) FROM STDIN";
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
@@ -66,6 +68,31 @@ void PutCopyData(PGconn* conn, const std::string& data)
     }
 }
 
+// Rows first to last as COPY text, then the end of the COPY and its result.
+void CopyRows(PGconn* conn, uint64_t first, uint64_t last)
+{
+    std::string chunk;
+    chunk.reserve(COPY_CHUNK + 256);
+    for (uint64_t g = first; g <= last; ++g) {
+        AppendRow(chunk, g);
+        if (chunk.size() >= COPY_CHUNK) {
+            PutCopyData(conn, chunk);
+            chunk.clear();
+        }
+    }
+    PutCopyData(conn, chunk);
+    if (PQputCopyEnd(conn, nullptr) != 1) {
+        throw std::runtime_error(std::string("PQputCopyEnd: ") + PQerrorMessage(conn));
+    }
+    Result end(PQgetResult(conn), &PQclear);
+    if (PQresultStatus(end.get()) != PGRES_COMMAND_OK) {
+        throw std::runtime_error(std::string("COPY: ") + PQresultErrorMessage(end.get()));
+    }
+    while (PGresult* rest = PQgetResult(conn)) {
+        PQclear(rest);
+    }
+}
+
 uint64_t CountInserted(PGconn* conn)
 {
     Result result(PQexec(conn, "SELECT COUNT(*) FROM bench_insert"), &PQclear);
@@ -107,31 +134,21 @@ uint64_t LibpqFetch(PGconn* conn, Measurement& measurement)
     return rows;
 }
 
-uint64_t LibpqCopyIn(PGconn* conn, uint64_t rows, Measurement& measurement)
+uint64_t LibpqCopyIn(PGconn* conn, uint64_t rows, uint64_t batchRows, Measurement& measurement)
 {
     Exec(conn, "TRUNCATE TABLE bench_insert", PGRES_COMMAND_OK);
     measurement.Start();
     Exec(conn, "BEGIN", PGRES_COMMAND_OK);
-    Exec(conn, "COPY bench_insert (i, b, d, n, v, t) FROM STDIN", PGRES_COPY_IN);
-    std::string chunk;
-    chunk.reserve(COPY_CHUNK + 256);
-    for (uint64_t g = 1; g <= rows; ++g) {
-        AppendRow(chunk, g);
-        if (chunk.size() >= COPY_CHUNK) {
-            PutCopyData(conn, chunk);
-            chunk.clear();
-        }
+    if (batchRows == 0) {
+        Exec(conn, COPY_COMMAND, PGRES_COPY_IN);
+        CopyRows(conn, 1, rows);
     }
-    PutCopyData(conn, chunk);
-    if (PQputCopyEnd(conn, nullptr) != 1) {
-        throw std::runtime_error(std::string("PQputCopyEnd: ") + PQerrorMessage(conn));
-    }
-    Result end(PQgetResult(conn), &PQclear);
-    if (PQresultStatus(end.get()) != PGRES_COMMAND_OK) {
-        throw std::runtime_error(std::string("COPY: ") + PQresultErrorMessage(end.get()));
-    }
-    while (PGresult* rest = PQgetResult(conn)) {
-        PQclear(rest);
+    for (uint64_t first = 1; batchRows > 0 && first <= rows; first += batchRows) {
+        // As a batch insert that reports each batch's rejected rows: a savepoint per batch, the
+        // one before released in the same exchange, and each batch's result awaited.
+        const std::string savepoint = first == 1 ? "SAVEPOINT batch; " : "RELEASE SAVEPOINT batch; SAVEPOINT batch; ";
+        Exec(conn, (savepoint + COPY_COMMAND).c_str(), PGRES_COPY_IN);
+        CopyRows(conn, first, std::min(rows, first + batchRows - 1));
     }
     Exec(conn, "COMMIT", PGRES_COMMAND_OK);
     measurement.Stop();

@@ -14,7 +14,8 @@ namespace bench {
 // The fetch table in single-row mode, every value's bytes read once.
 uint64_t LibpqFetch(PGconn* conn, Measurement& measurement);
 // The benchmark's insert values, formatted as COPY text and sent through COPY FROM STDIN in one
-// transaction into the emptied insert table.
-uint64_t LibpqCopyIn(PGconn* conn, uint64_t rows, Measurement& measurement);
+// transaction into the emptied insert table: in one COPY when batchRows is 0, else in a COPY of
+// batchRows rows at a time.
+uint64_t LibpqCopyIn(PGconn* conn, uint64_t rows, uint64_t batchRows, Measurement& measurement);
 
 }  // namespace bench

@@ -11,12 +11,16 @@
 
 namespace {
 
+// The parameter array size of the ODBC insert case.
+constexpr uint64_t BATCH_ROWS = 1000;
+
 int Usage()
 {
     std::fprintf(stderr,
                  "usage: kestova-bench-libpq CONNINFO MODE ROWS\n"
                  "  fetch    fetch the fetch table in single-row mode (ROWS: the rows it holds)\n"
-                 "  copy-in  COPY ROWS rows of the insert case's values into the emptied insert table\n");
+                 "  copy-in  COPY ROWS rows of the insert case's values into the emptied insert table\n"
+                 "  copy-in-batches  the same in COPYs of 1000 rows, each in a savepoint of its own\n");
     return 2;
 }
 
@@ -30,7 +34,7 @@ int main(int argc, char** argv)
     const std::string mode = argv[2];
     char* end = nullptr;
     const uint64_t rows = std::strtoull(argv[3], &end, 10);
-    if ((mode != "fetch" && mode != "copy-in") || *argv[3] == '\0' || *end != '\0') {
+    if ((mode != "fetch" && mode != "copy-in" && mode != "copy-in-batches") || *argv[3] == '\0' || *end != '\0') {
         return Usage();
     }
     PGconn* conn = PQconnectdb(argv[1]);
@@ -42,8 +46,8 @@ int main(int argc, char** argv)
     int status = 0;
     try {
         bench::Measurement measurement;
-        const uint64_t handled =
-            mode == "fetch" ? bench::LibpqFetch(conn, measurement) : bench::LibpqCopyIn(conn, rows, measurement);
+        const uint64_t handled = mode == "fetch" ? bench::LibpqFetch(conn, measurement)
+                                 : bench::LibpqCopyIn(conn, rows, mode == "copy-in" ? 0 : BATCH_ROWS, measurement);
         measurement.Print(handled);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kestova-bench-libpq %s: %s\n", mode.c_str(), error.what());

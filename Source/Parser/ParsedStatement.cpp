@@ -2,6 +2,7 @@
 
 #include "ErrorException.h"
 #include "KConstants.h"
+#include "SqlCharacters.h"
 #include "Tokenizer.h"
 #include "WString.h"
 
@@ -24,8 +25,46 @@ Token key(std::string text)
     return Token(std::move(text), QUOTE_NONE(), 0);
 }
 
+// Outside quotes and comments, the characters that tokenize as they stand and are never translated.
+bool isPlainTextChar(char c)
+{
+    switch (c) {
+    case '\'':
+    case '"':
+    case '$':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Text of ASCII characters only, as nearly every statement is, converts one byte per character
+// without the general conversion; false leaves the rest to it.
+bool asciiWithNulsEscaped(const std::u16string& statement, std::string& converted)
+{
+    converted.reserve(statement.size());
+    for (const char16_t c : statement) {
+        if (c == u'\0')
+            converted += "\\000";
+        else if (c < 0x80)
+            converted += static_cast<char>(c);
+        else
+            return false;
+    }
+    return true;
+}
+
 std::string withNulsEscaped(const Kit::WString& statement)
 {
+    std::string converted;
+    if (asciiWithNulsEscaped(statement.GetUTF16(), converted))
+        return converted;
+    if (statement.Find(u'\0') == Kit::WString::npos)
+        return statement.GetAsUTF8();
     Kit::WString escaped(statement);
     escaped.Replace(Kit::WString(std::u16string(1, u'\0')), Kit::WString("\\000"));
     return escaped.GetAsUTF8();
@@ -40,11 +79,8 @@ ParsedStatement::EscapeSequence::EscapeSequence(Token keyword, Token argument)
 
 ParsedStatement::ParsedStatement(std::string statement, bool standardConformingStrings,
                                  bool convertSquareBracketIdentifiers)
-    : _statement(std::move(statement)),
-      _standardConformingStrings(standardConformingStrings),
-      _convertSquareBracketIdentifiers(convertSquareBracketIdentifiers)
+    : ParsedStatement(std::move(statement), standardConformingStrings, convertSquareBracketIdentifiers, true)
 {
-    _parse();
 }
 
 ParsedStatement::ParsedStatement(const Kit::WString& statement, bool convertSquareBracketIdentifiers)
@@ -52,19 +88,76 @@ ParsedStatement::ParsedStatement(const Kit::WString& statement, bool convertSqua
 {
 }
 
+ParsedStatement ParsedStatement::tokenized(std::string statement, bool standardConformingStrings,
+                                           bool convertSquareBracketIdentifiers)
+{
+    return ParsedStatement(std::move(statement), standardConformingStrings, convertSquareBracketIdentifiers, false);
+}
+
+ParsedStatement::ParsedStatement(std::string statement, bool standardConformingStrings,
+                                 bool convertSquareBracketIdentifiers, bool plainTextShortcut)
+    : _statement(std::move(statement)),
+      _standardConformingStrings(standardConformingStrings),
+      _convertSquareBracketIdentifiers(convertSquareBracketIdentifiers)
+{
+    if (!plainTextShortcut || !_translatePlainText())
+        _parse();
+}
+
+// Most statements hold no quote, dollar sign, bracket, brace or comment. Such a text tokenizes
+// into words and one-character tokens only, none of them translated: the result is the text with
+// its whitespace trimmed and every run of it collapsed to one space, which one pass gives.
+bool ParsedStatement::_translatePlainText()
+{
+    std::string translated(_statement.size(), '\0');
+    char* const begin = translated.data();
+    char* out = begin;
+    bool spacePending = false;
+    char previous = 0;
+    for (const char c : _statement) {
+        if (isNoise(c)) {
+            spacePending = out != begin;
+        } else {
+            if (!isPlainTextChar(c) || (c == '-' && previous == '-') || (c == '*' && previous == '/'))
+                return false;
+            if (spacePending)
+                *out++ = ' ';
+            spacePending = false;
+            *out++ = c;
+        }
+        previous = c;
+    }
+    translated.resize(static_cast<std::string::size_type>(out - begin));
+    const std::string::size_type separator = translated.find(';');
+    _hasParameterMarkers = translated.find('?') != std::string::npos;
+    _mayHoldSeveralStatements =
+        separator != std::string::npos && translated.find_first_not_of("; ", separator) != std::string::npos;
+    _parsedStatement = std::move(translated);
+    return true;
+}
+
 void ParsedStatement::_parse()
 {
     Tokenizer tokenizer(_statement, _standardConformingStrings, _convertSquareBracketIdentifiers);
-    std::vector<Token> output;
     std::vector<EscapeSequence> open;
+    bool afterSeparator = false;
+    // Room for the text and a few escape rewrites, so the result is rarely moved while it grows.
+    _parsedStatement.reserve(_statement.size() + 32);
 
+    const auto append = [&](const Token& token) { _append(token, afterSeparator); };
     const auto emit = [&](const Token& token) {
-        output.push_back(open.empty() ? token : _checkForEscapeFunction(open.back(), token, tokenizer));
+        if (open.empty())
+            append(token);
+        else
+            append(_checkForEscapeFunction(open.back(), token, tokenizer));
     };
 
-    for (Token token = tokenizer.next(); token != Token::NONE(); token = tokenizer.next()) {
-        if (token == Token::ESCAPE_SEQ_BEGIN()) {
-            output.push_back(Token::ESCAPE_SEQ_REPLACEMENT());
+    const Token& textEnd = Token::NONE();
+    const Token& clauseBegin = Token::ESCAPE_SEQ_BEGIN();
+    const Token& clauseEnd = Token::ESCAPE_SEQ_END();
+    for (Token token = tokenizer.next(); token != textEnd; token = tokenizer.next()) {
+        if (token == clauseBegin) {
+            append(Token::ESCAPE_SEQ_REPLACEMENT());
             Token keyword = tokenizer.next();
             if (keyword == Token::RETURN_VALUE_MARKER()) {
                 throw Kit::ErrorException(Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, K_COMPONENT_ID,
@@ -76,30 +169,35 @@ void ParsedStatement::_parse()
             if (keyword == Token::LIKE_ESCAPE_KEYWORD() || keyword == Token::ESCAPE_INTERVAL()
                 || keyword.quote != QUOTE_NONE())
                 emit(keyword);
-        } else if (token == Token::ESCAPE_SEQ_END() && !open.empty()) {
+        } else if (token == clauseEnd && !open.empty()) {
             const Token cast = _checkForDateTimeEscape(open.back());
             open.pop_back();
             if (cast != Token::NONE())
                 emit(cast);
-            output.push_back(Token::ESCAPE_SEQ_REPLACEMENT());
+            append(Token::ESCAPE_SEQ_REPLACEMENT());
         } else {
             emit(token);
         }
     }
+}
 
-    bool afterSeparator = false;
-    for (const Token& token : output) {
-        _parsedStatement += token.toStringWithDelimiter();
-        if (token.quote != QUOTE_NONE()) {
-            _mayHoldSeveralStatements = _mayHoldSeveralStatements || afterSeparator;
+// Renders one output token and notes what its unquoted text holds.
+void ParsedStatement::_append(const Token& token, bool& afterSeparator)
+{
+    token.appendTo(_parsedStatement);
+    if (token.quote.type != Quote::NO_QUOTE) {
+        _mayHoldSeveralStatements = _mayHoldSeveralStatements || afterSeparator;
+        return;
+    }
+    for (const char c : token.text) {
+        if (c == ';') {
+            afterSeparator = true;
             continue;
         }
-        for (const char c : token.text) {
-            _hasParameterMarkers = _hasParameterMarkers || c == '?';
-            _hasDollarSigns = _hasDollarSigns || c == '$';
-            _mayHoldSeveralStatements = _mayHoldSeveralStatements || (afterSeparator && c != ';');
-            afterSeparator = afterSeparator || c == ';';
-        }
+        // Anything but ";" after a separator.
+        _mayHoldSeveralStatements = _mayHoldSeveralStatements || afterSeparator;
+        _hasParameterMarkers = _hasParameterMarkers || c == '?';
+        _hasDollarSigns = _hasDollarSigns || c == '$';
     }
 }
 

@@ -26,6 +26,11 @@ public:
     // "\000" (the server's text ends at a NUL), with standard-conforming strings.
     ParsedStatement(const Kit::WString& statement, bool convertSquareBracketIdentifiers);
 
+    // The same translation always made through the tokenizer, without the shortcut for texts
+    // that have nothing to translate; the two must agree on everything they report.
+    static ParsedStatement tokenized(std::string statement, bool standardConformingStrings,
+                                     bool convertSquareBracketIdentifiers);
+
     const std::string _statement;
     std::string _parsedStatement;
     // A "?" outside quotes: the text takes parameters.
@@ -63,7 +68,12 @@ private:
     using FunctionTable = std::map<Token, FunctionRewrite>;
     using RewriteTable = std::map<Token, Token>;
 
+    ParsedStatement(std::string statement, bool standardConformingStrings, bool convertSquareBracketIdentifiers,
+                    bool plainTextShortcut);
+
+    bool _translatePlainText();
     void _parse();
+    void _append(const Token& token, bool& afterSeparator);
     Token _checkForDateTimeEscape(const EscapeSequence& escape) const;
     Token _checkForEscapeFunction(EscapeSequence& escape, const Token& token, Tokenizer& tokenizer) const;
     Token _checkForConvertType(EscapeSequence& escape, const Token& token) const;

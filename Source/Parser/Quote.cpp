@@ -32,22 +32,35 @@ bool Quote::operator!=(const Quote& other) const
 
 std::string Quote::toString(bool open) const
 {
+    std::string out;
+    appendTo(out, open);
+    return out;
+}
+
+void Quote::appendTo(std::string& out, bool open) const
+{
     switch (type) {
     case SINGLE_QUOTE:
-        return "'";
+        out += '\'';
+        break;
     case ESCAPE_STRING_QUOTE:
-        return open ? "E'" : "'";
+        out += open ? "E'" : "'";
+        break;
     case DOUBLE_QUOTE:
     case SQUARE_BRACKET_QUOTE: // [name] goes to the server as "name"
-        return "\"";
+        out += '"';
+        break;
     case DOLLAR_QUOTE:
-        return "$" + tag + "$";
+        out += '$';
+        out += tag;
+        out += '$';
+        break;
     case UNICODE_STRING_QUOTE:
-        return open ? "U&'" : "'";
+        out += open ? "U&'" : "'";
+        break;
     case NO_QUOTE:
         break;
     }
-    return std::string();
 }
 
 const Quote& QUOTE_NONE()

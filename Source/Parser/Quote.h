@@ -28,6 +28,8 @@ public:
 
     // The opening (open == true) or closing marker as the server receives it.
     std::string toString(bool open) const;
+    // The same marker appended to out.
+    void appendTo(std::string& out, bool open) const;
 
     QuoteType type;
     std::string tag; // only a dollar quote has one

@@ -15,18 +15,26 @@ unsigned char foldAscii(char c)
 
 // A square-bracket identifier is sent as a double-quoted one; a double quote inside it must be
 // doubled, or the identifier's own text would end the quoting and become SQL.
-std::string quotedText(const Token& token)
+void appendQuotedText(const Token& token, std::string& out)
 {
-    if (token.quote.type != Quote::SQUARE_BRACKET_QUOTE)
-        return token.text;
-    std::string escaped;
-    escaped.reserve(token.text.size());
-    for (char c : token.text) {
-        escaped += c;
-        if (c == '"')
-            escaped += '"';
+    if (token.quote.type != Quote::SQUARE_BRACKET_QUOTE) {
+        out += token.text;
+        return;
     }
-    return escaped;
+    for (char c : token.text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+}
+
+// The quoting markers around the text; an unclosed quote stays unclosed.
+void appendRendering(const Token& token, std::string& out)
+{
+    token.quote.appendTo(out, true);
+    appendQuotedText(token, out);
+    if (token.closed)
+        token.quote.appendTo(out, false);
 }
 
 } // namespace
@@ -40,24 +48,28 @@ Token::Token(std::string text, Quote quote, char delimiter, bool closed)
 
 std::string Token::toString() const
 {
-    std::string out = quote.toString(true);
-    out += quotedText(*this);
-    if (closed)
-        out += quote.toString(false);
+    std::string out;
+    appendRendering(*this, out);
     return out;
 }
 
 std::string Token::toStringWithDelimiter() const
 {
-    std::string out = toString();
+    std::string out;
+    appendTo(out);
+    return out;
+}
+
+void Token::appendTo(std::string& out) const
+{
+    appendRendering(*this, out);
     if (delimiter != 0)
         out += delimiter;
-    return out;
 }
 
 bool Token::operator==(const Token& other) const
 {
-    if (quote != other.quote || text.size() != other.text.size())
+    if (quote.type != other.quote.type || text.size() != other.text.size() || quote.tag != other.quote.tag)
         return false;
     for (std::string::size_type i = 0; i < text.size(); ++i) {
         if (foldAscii(text[i]) != foldAscii(other.text[i]))

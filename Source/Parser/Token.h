@@ -15,6 +15,8 @@ public:
     // Quoting markers around the text; an unclosed quote stays unclosed.
     std::string toString() const;
     std::string toStringWithDelimiter() const;
+    // toStringWithDelimiter() appended to out.
+    void appendTo(std::string& out) const;
 
     // Same quoting and the same text ignoring ASCII letter case; the delimiter does not count.
     bool operator==(const Token& other) const;

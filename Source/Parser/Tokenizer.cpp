@@ -1,6 +1,7 @@
 #include "Tokenizer.h"
 
-#include <cctype>
+#include "SqlCharacters.h"
+
 #include <cstring>
 #include <utility>
 
@@ -8,21 +9,10 @@ namespace Kestova {
 
 namespace {
 
-bool isNoise(char c)
+// The first characters of every closing quote marker.
+bool mayCloseQuote(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// Characters that continue a word (identifier or number).
-bool isWordChar(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
-}
-
-bool isSingleCharToken(char c)
-{
-    return c == '(' || c == ')' || c == ',' || c == '.' || c == '?' || c == '{' || c == '}';
+    return c == '\'' || c == '"' || c == '$' || c == ']';
 }
 
 std::string::size_type closingMarkerLength(const Quote& quote)
@@ -51,7 +41,7 @@ Token Tokenizer::next()
     const std::string::size_type start = _pos;
     bool closed = true;
     const std::string::size_type end =
-        quote == QUOTE_NONE() ? _readUnquoted(start) : _readQuoted(quote, closed);
+        quote.type == Quote::NO_QUOTE ? _readUnquoted(start) : _readQuoted(quote, closed);
 
     std::string text = _text.substr(start, end - start);
     const char delimiter = (_skipNoise() && _pos < _text.size()) ? ' ' : 0;
@@ -80,7 +70,7 @@ bool Tokenizer::_atOpeningQuote()
     Quote scratch;
     _getCurrentQuote(nullptr, scratch);
     _pos = saved;
-    return scratch != QUOTE_NONE();
+    return scratch.type != Quote::NO_QUOTE;
 }
 
 // Recognises the opening marker (no current quote) or the current quote's closing marker at _pos,
@@ -189,23 +179,28 @@ std::string::size_type Tokenizer::_readUnquoted(std::string::size_type start)
         _pos = start + 1;
         return _pos;
     }
+    const std::string::size_type size = _text.size();
     std::string::size_type p = start;
-    while (p < _text.size()) {
-        if (_textAt(p, "/*")) {
+    while (p < size) {
+        const char c = _text[p];
+        const char following = p + 1 < size ? _text[p + 1] : 0;
+        if (c == '/' && following == '*') {
             const std::string::size_type close = _text.find("*/", p + 2);
-            _pos = close == std::string::npos ? _text.size() : close + 2;
+            _pos = close == std::string::npos ? size : close + 2;
             return _pos;
         }
-        if (_textAt(p, "--")) {
+        if (c == '-' && following == '-') {
             const std::string::size_type lineEnd = _text.find('\n', p + 2);
-            _pos = lineEnd == std::string::npos ? _text.size() : lineEnd + 1;
+            _pos = lineEnd == std::string::npos ? size : lineEnd + 1;
             return _pos;
         }
-        if (isNoise(_text[p]) || (p != start && isSingleCharToken(_text[p])))
+        if (isNoise(c) || (p != start && isSingleCharToken(c)))
             break;
-        _pos = p;
-        if (_atOpeningQuote())
-            break;
+        if (mayOpenQuote(c)) {
+            _pos = p;
+            if (_atOpeningQuote())
+                break;
+        }
         ++p;
     }
     _pos = p;
@@ -221,11 +216,13 @@ std::string::size_type Tokenizer::_readQuoted(const Quote& quote, bool& closed)
             _pos += 1;
             continue;
         }
-        Quote closing;
-        _getCurrentQuote(&quote, closing);
-        if (closing != QUOTE_NONE()) {
-            closed = true;
-            return _pos - closingMarkerLength(quote);
+        if (mayCloseQuote(_text[_pos])) {
+            Quote closing;
+            _getCurrentQuote(&quote, closing);
+            if (closing.type != Quote::NO_QUOTE) {
+                closed = true;
+                return _pos - closingMarkerLength(quote);
+            }
         }
         _pos += 1;
     }

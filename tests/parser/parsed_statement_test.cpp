@@ -1,5 +1,6 @@
 #include "ErrorException.h"
 #include "ParsedStatement.h"
+#include "WString.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,92 @@ TEST(ParsedStatementTest, FindsMarkersDollarSignsAndFurtherStatements)
         EXPECT_EQ(parsed._hasParameterMarkers, c.markers) << c.text;
         EXPECT_EQ(parsed._hasDollarSigns, c.dollars) << c.text;
         EXPECT_EQ(parsed._mayHoldSeveralStatements, c.several) << c.text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Texts with nothing to translate take a shortcut past the tokenizer; whatever a text holds, the
+// result must be the one the tokenizer gives.
+TEST(ParsedStatementTest, ShortcutAgreesWithTheTokenizer)
+{
+    const char* const texts[] = {
+        "",
+        " \t\r\n\f\v ",
+        "SELECT 0 AS n",
+        "  SELECT\n\t*  FROM t  ",
+        "SELECT a,b FROM t WHERE x=1 AND y<>2",
+        "f(a.b)+g( c ) , h",
+        "x = ? AND y=?",
+        "?",
+        "SELECT 1 ; ;",
+        "SELECT 1;SELECT 2",
+        ";x",
+        "SELECT 1;\n ;\t",
+        "a - b -c - - d",
+        "a / b /c * d",
+        "SELECT 1 -- note\n, 2",
+        "a--b",
+        "a/*b*/c",
+        "SELECT 1 /* ; $ */",
+        "SELECT 1; -- done",
+        "SELECT \xC3\xA9t\xC3\xA9 FROM caf\xC3\xA9",
+        "SELECT '\xC3\xA9', \"x;y\", E'a\\'b', U&'c', e'd', u&'e'",
+        "SELECT $1, price$",
+        "SELECT $$a;b$$, $q$ ? $q$",
+        "SELECT [a b] FROM [t]",
+        "a } b",
+        "{fn ucase(x)}",
+        "{d '2020-01-31'} {t '10:00:00'} {ts '2020-01-31 10:00:00'}",
+        "{call proc(?, ?)}",
+        "{fn convert(x, SQL_VARCHAR)}",
+        "a LIKE 'x#%' {escape '#'}",
+        "INSERT INTO t VALUES (?, ?)",
+        "insert into t(a) values(1);insert into t(a) values(2)",
+        "COPY t FROM STDIN",
+        " copy t (a, b) from stdin with (format csv)",
+        "SELECT E",
+        "SELECT U&",
+        "SELECT 1\x01\x7F",
+    };
+    for (const char* text : texts) {
+        for (const bool brackets : {false, true}) {
+            const ParsedStatement fast(text, true, brackets);
+            const ParsedStatement general = ParsedStatement::tokenized(text, true, brackets);
+            const std::string where = std::string("\"") + text + "\"" + (brackets ? " [brackets on]" : "");
+            EXPECT_EQ(fast._parsedStatement, general._parsedStatement) << where;
+            EXPECT_EQ(fast._statement, general._statement) << where;
+            EXPECT_EQ(fast._hasParameterMarkers, general._hasParameterMarkers) << where;
+            EXPECT_EQ(fast._hasDollarSigns, general._hasDollarSigns) << where;
+            EXPECT_EQ(fast._mayHoldSeveralStatements, general._mayHoldSeveralStatements) << where;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The application's wide text reaches the server as UTF-8 with every NUL written as "\000",
+// whether it is all ASCII or not.
+TEST(ParsedStatementTest, ConvertsWideTextWithNulsEscaped)
+{
+    const struct {
+        std::u16string text;
+        const char* statement;
+    } cases[] = {
+        {u"SELECT 1", "SELECT 1"},
+        {std::u16string(u"'a") + u'\0' + u"b'", "'a\\000b'"},
+        {std::u16string(1, u'\0'), "\\000"},
+        {u"SELECT '\u00e9\u20ac\U0001F600'", "SELECT '\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80'"},
+        {std::u16string(u"'\u00e9") + u'\0' + u"'", "'\xC3\xA9\\000'"},
+        {std::u16string(u"\u007f") + u'\0' + u"\u0080", "\x7F\\000\xC2\x80"},
+    };
+    for (const auto& c : cases) {
+        const ParsedStatement parsed(Kit::WString(c.text), false);
+        EXPECT_EQ(parsed._statement, c.statement) << c.statement;
     }
 }
 

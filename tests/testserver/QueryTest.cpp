@@ -288,6 +288,33 @@ TEST_F(Queries, ClosedStatementsPlanIsDroppedWithALaterPrepare) {
     EXPECT_EQ("1", backendPlans());
 }
 
+// PostgreSQL cannot type a bare marker; it is taken as text, one marker per attempt, and a plan
+// closed before still goes with the attempt that succeeds.
+TEST_F(Queries, MarkersPostgreSQLCannotTypeAreTakenAsText) {
+    RawClient client;
+    connectTrusted(client);
+    client.sendMessage('P', parseBody("old", "SELECT 1"));
+    client.sendMessage('C', Body().byte('S').str("old").data());
+    client.sendMessage('P', parseBody("bare", "SELECT ? AS a, ? AS b"));
+    client.sendMessage('D', describeBody('S', "bare"));
+    client.sendMessage('S', "");
+    auto described = client.receiveUntilReady();
+    ASSERT_EQ("m13m1tTmZ", typesOf(described));
+    std::vector<uint32_t> parameters = parseParameterDescription(described[5].body);
+    ASSERT_EQ(2u, parameters.size());
+    EXPECT_EQ(parameters[0], parameters[1]);
+    EXPECT_EQ(parameters[0], parseRowDescription(described[6].body)[0].typeOid);
+
+    sendExecute(client, "bare", {static_cast<int32_t>(parameters[0]), static_cast<int32_t>(parameters[1])},
+                {std::string("x"), std::nullopt});
+    auto executed = client.receiveUntilReady();
+    ASSERT_EQ("2TDCZ", typesOf(executed));
+    EXPECT_EQ("x", *parseDataRow(executed[2].body)[0]);
+    auto plans = query(client, "SELECT count(*) FROM pg_prepared_statements");
+    ASSERT_EQ("TDCZ", typesOf(plans));
+    EXPECT_EQ("1", *parseDataRow(plans[1].body)[0]);
+}
+
 TEST_F(Queries, ClientErrorReportIsAnsweredWithAnError) {
     RawClient client;
     connectTrusted(client);

@@ -194,23 +194,25 @@ void QuerySession::ensurePrepared(Statement& statement) {
     types.resize(std::max<size_t>(types.size(), static_cast<size_t>(markers)), 0);
     std::string name = backend_.nextStatementName();
     // A marker PostgreSQL cannot type is taken as text, one at a time, as a typeless server would.
+    BackendSession::PreparedPlan plan;
     for (size_t attempt = 0;; ++attempt) {
-        ResultPtr result = backend_.prepare(name, text, types);
-        if (PQresultStatus(result.get()) == PGRES_COMMAND_OK) break;
-        const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-        size_t untyped = untypedParameter(result.get());
+        plan = backend_.prepare(name, text, types);
+        const PGresult* result = plan.prepared.get();
+        if (PQresultStatus(result) == PGRES_COMMAND_OK) break;
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        size_t untyped = untypedParameter(result);
         bool retry = state && std::string(state) == kIndeterminateType && untyped >= 1 && untyped <= types.size() &&
                      attempt < types.size();
-        if (!retry) throw backendError(result.get());
+        if (!retry) throw backendError(result);
         types[untyped - 1] = kPgText;
     }
-    ResultPtr description(PQdescribePrepared(backend_.raw(), name.c_str()));
-    if (PQresultStatus(description.get()) != PGRES_COMMAND_OK) throw backendError(description.get());
+    const PGresult* description = plan.description.get();
+    if (PQresultStatus(description) != PGRES_COMMAND_OK) throw backendError(description);
     statement.backendName = name;
     statement.paramTypes.clear();
-    for (int i = 0; i < PQnparams(description.get()); ++i) statement.paramTypes.push_back(PQparamtype(description.get(), i));
+    for (int i = 0; i < PQnparams(description); ++i) statement.paramTypes.push_back(PQparamtype(description, i));
     statement.paramTypmods.assign(statement.paramTypes.size(), -1);
-    statement.columns = withOrigins(columnsOf(description.get()));
+    statement.columns = withOrigins(columnsOf(description));
     if (statement.tag == "INSERT" && markers > 0) {
         statement.streamingCommand = streamingCommandFor(backend_, statement.texts[0]);
         statement.paramTypmods = parameterTypmodsFor(backend_, statement.texts[0], statement.paramTypes);

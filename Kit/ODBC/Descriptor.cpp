@@ -1,5 +1,7 @@
 #include "Descriptor.h"
 
+#include <algorithm>
+
 #include "OdbcError.h"
 #include "TypeCategory.h"
 
@@ -35,10 +37,26 @@ SQLSMALLINT SubcodeOf(SQLSMALLINT conciseType) {
 
 Descriptor::Descriptor(DescKind kind, SQLSMALLINT allocType) : m_kind(kind) { header.allocType = allocType; }
 
-void Descriptor::SetCount(SQLSMALLINT count) {
-  if (count < 0) ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
+DescRecord Descriptor::BlankRecord() const {
   DescRecord blank;
   if (!IsApplication()) blank.type = blank.conciseType = 0;
+  return blank;
+}
+
+void Descriptor::SetCount(SQLSMALLINT count) {
+  if (count < 0) ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
+  m_records.resize(static_cast<std::size_t>(count), BlankRecord());
+}
+
+void Descriptor::ResetRecords(SQLSMALLINT count) {
+  if (count < 0) {
+    Clear();
+    ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
+  }
+  const DescRecord blank = BlankRecord();
+  const std::size_t kept = std::min(m_records.size(), static_cast<std::size_t>(count));
+  // assigning keeps the strings' buffers, where clearing would free them for the next describe
+  for (std::size_t i = 0; i < kept; ++i) m_records[i] = blank;
   m_records.resize(static_cast<std::size_t>(count), blank);
 }
 

@@ -74,6 +74,8 @@ class Descriptor {
   SQLSMALLINT Count() const { return static_cast<SQLSMALLINT>(m_records.size()); }
   // Drops the records past `count`, or adds default ones up to it.
   void SetCount(SQLSMALLINT count);
+  // `count` default records, as after Clear and SetCount, reusing the storage of those it had.
+  void ResetRecords(SQLSMALLINT count);
   // Record `number` (from 1), added with those before it when the count is lower.
   DescRecord& Record(SQLSMALLINT number);
   // Null past the count.
@@ -98,6 +100,9 @@ class Descriptor {
   void CheckConsistency(const DescRecord& record) const;
 
  private:
+  // A record as SetCount adds it: an implementation descriptor's has no type yet.
+  DescRecord BlankRecord() const;
+
   DescKind m_kind;
   std::vector<DescRecord> m_records;
 };

@@ -45,10 +45,12 @@ void DescribeNames(DescRecord& record, const DSIColumnMetadata& column) {
 }  // namespace
 
 void DescribeColumns(Descriptor& ird, IColumns* columns) {
-  ird.Clear();
-  if (columns == nullptr) return;
+  if (columns == nullptr) {
+    ird.Clear();
+    return;
+  }
   const std::uint16_t count = columns->GetColumnCount();
-  ird.SetCount(static_cast<SQLSMALLINT>(count));
+  ird.ResetRecords(static_cast<SQLSMALLINT>(count));
   for (std::uint16_t i = 0; i < count; ++i) {
     IColumn* column = columns->GetColumn(i);
     DescRecord& record = ird.Record(static_cast<SQLSMALLINT>(i + 1));

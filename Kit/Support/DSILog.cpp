@@ -93,6 +93,10 @@ void DSILog::LogLine(LogLevel level, const char* nameSpace, const char* classNam
 
 void DSILog::LogFunctionEntrance(const char* nameSpace, const char* className, const char* functionName)
 {
+    // Called on every path of every call: off the trace level, not even the arguments are packed.
+    if (m_level.load(std::memory_order_relaxed) < LOG_TRACE) {
+        return;
+    }
     LogTrace(nameSpace, className, functionName, "Entering function");
 }
 

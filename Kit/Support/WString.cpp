@@ -49,25 +49,40 @@ ConverterPtr OpenAnsiConverter()
     return converter;
 }
 
-// Decodes bytes into UTF-16; false when they are malformed and replace is off.
+size_t AsciiPrefixLength(const char* bytes, size_t length)
+{
+    size_t ascii = 0;
+    while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
+        ++ascii;
+    }
+    return ascii;
+}
+
+// Decodes bytes into UTF-16; false when they are malformed and replace is off. ASCII bytes are
+// whole characters of one unit each, so the ASCII start is copied and ICU decodes the rest; no
+// byte yields more than one unit (a four-byte character gives two), so one pass fits in length.
 bool DecodeUTF8(const char* bytes, size_t length, bool replace, std::u16string& out)
 {
     if (length > static_cast<size_t>(INT32_MAX)) {
         return false;
     }
+    const size_t ascii = AsciiPrefixLength(bytes, length);
+    out.resize(length);
+    std::copy(bytes, bytes + ascii, out.begin());
+    if (ascii == length) {
+        return true;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
+    int32_t written = 0;
     int32_t substitutions = 0;
     const UChar32 sub = replace ? REPLACEMENT_CHAR : U_SENTINEL;
-    u_strFromUTF8WithSub(nullptr, 0, &needed, bytes, static_cast<int32_t>(length), sub, &substitutions, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+    u_strFromUTF8WithSub(AsUChar(out.data() + ascii), static_cast<int32_t>(length - ascii), &written, bytes + ascii,
+                         static_cast<int32_t>(length - ascii), sub, &substitutions, &status);
+    if (U_FAILURE(status)) {
         return false;
     }
-    out.resize(static_cast<size_t>(needed));
-    status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(AsUChar(out.data()), needed, &needed, bytes, static_cast<int32_t>(length), sub,
-                         &substitutions, &status);
-    return U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING;
+    out.resize(ascii + static_cast<size_t>(written));
+    return true;
 }
 
 bool DecodeUTF16(const char16_t* units, size_t count, bool replace, std::u16string& out)
@@ -271,6 +286,9 @@ std::string WString::ToBytes(EncodingType encoding) const
     }
     switch (encoding) {
     case ENC_UTF8: {
+        if (std::all_of(m_text.begin(), m_text.end(), [](char16_t unit) { return unit < 0x80; })) {
+            return std::string(m_text.begin(), m_text.end());
+        }
         std::string out(m_text.size() * 3, '\0');
         size_t length = 0;
         for (size_t i = 0; i < m_text.size();) {

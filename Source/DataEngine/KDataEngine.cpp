@@ -9,7 +9,8 @@
 #include "ParsedStatement.h"
 
 #include <cctype>
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -63,6 +64,19 @@ void KDataEngine::SetDirectExecute()
     m_executesNext = true;
 }
 
+// Formatted by hand: a formatted-output call per statement costs more than the rest of naming.
+std::string KDataEngine::FormatPlanName(const void* engine, int32_t counter)
+{
+    static constexpr char PREFIX[] = "_PLAN0x";
+    char name[PLAN_NAME_SIZE];
+    char* const end = name + sizeof name;
+    std::memcpy(name, PREFIX, sizeof PREFIX - 1);
+    char* next = std::to_chars(name + sizeof PREFIX - 1, end, reinterpret_cast<uintptr_t>(engine), 16).ptr;
+    *next++ = '_';
+    next = std::to_chars(next, end, counter).ptr;
+    return std::string(name, next);
+}
+
 std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sqlQuery)
 {
     const bool executesNext = m_executesNext;
@@ -76,7 +90,7 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
             log->LogInfo("Kestova", "KDataEngine", "Prepare", "Query is issued as ExecDirect");
         }
     }
-    if (sqlQuery.IsEqual(Kit::WString(""))) {
+    if (!sqlQuery.IsNull() && sqlQuery.IsEmpty()) {
         throw Kit::ErrorException(Kit::SQLState(SQL_SYNTAX_ERROR), K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(),
                                   {Kit::WString("Empty query")});
     }
@@ -96,11 +110,10 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
         m_settings->m_streamingExecutor->EndStream();
     }
 
-    char planName[PLAN_NAME_SIZE];
-    std::snprintf(planName, sizeof planName, "_PLAN%p_%d", static_cast<void*>(this), m_settings->m_planCounter++);
-    executor->SetPlanName(planName);
+    executor->SetPlanName(FormatPlanName(this, m_settings->m_planCounter++));
+    const std::string& planName = executor->GetPlanName();
     if (info) {
-        log->LogInfo("Kestova", "KDataEngine", "Prepare", "Initializing prepared statement: %s", planName);
+        log->LogInfo("Kestova", "KDataEngine", "Prepare", "Initializing prepared statement: %s", planName.c_str());
     }
 
     if (executesNext && RunsWithoutDescription(parsed)) {

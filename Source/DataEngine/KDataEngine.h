@@ -2,6 +2,9 @@
 
 #include "DSIDataEngine.h"
 
+#include <cstdint>
+#include <string>
+
 namespace Kestova {
 
 struct KSettings;
@@ -26,6 +29,10 @@ public:
                                                                  const Kit::WString& escapeCharacter,
                                                                  const Kit::WString& identifierQuote,
                                                                  bool filterAsIdentifier) override;
+
+    // The plan name of a prepare: "_PLAN", the engine's address as %p prints it, "_" and the
+    // connection's plan counter.
+    static std::string FormatPlanName(const void* engine, int32_t counter);
 
 private:
     KSettings* m_settings; // not owned

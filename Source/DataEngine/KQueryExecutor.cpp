@@ -68,6 +68,19 @@ KQueryExecutor::ParameterArrays::ParameterArrays(const std::vector<uint64_t>& pa
 {
 }
 
+KQueryExecutor::PreparedBuffers::PreparedBuffers(const std::vector<uint64_t>& parameterTypes)
+    : arrays(parameterTypes), values(parameterTypes.size()), chunkLengths(parameterTypes.size()),
+      formats(parameterTypes.size(), 0)
+{
+}
+
+void KQueryExecutor::PreparedBuffers::ReleaseTexts()
+{
+    for (std::unique_ptr<const char[]>& text : arrays.ownedTexts) {
+        text.reset();
+    }
+}
+
 KQueryExecutor::KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query)
     : m_log(statement->GetLog()), m_numParams(0), m_statement(statement), m_connection(&settings->m_pgConnection),
       m_settings(settings), m_queryKind(QUERY_KIND_NONE), m_query(query), m_describeResult(nullptr, nullptr),
@@ -135,6 +148,7 @@ void KQueryExecutor::InitializePreparedExecutor(KPGDescribeResult& description)
     for (int i = 0; i < m_numParams; ++i) {
         m_paramTypes.push_back(m_describeResult.GetParameterType(i));
     }
+    m_preparedBuffers.reset();
 
     const char* command = m_describeResult.GetCommandDescripton(0);
     if (IsResultSetCommand(command)) {

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ClientException;
@@ -74,6 +76,21 @@ public:
         std::vector<std::unique_ptr<const char[]>> ownedTexts;
     };
 
+    // What the prepared path hands the client library per execution: the arrays and, per
+    // parameter, its chunk texts and chunk lengths. Kept from one execution to the next, so that
+    // a re-execution allocates nothing for them.
+    struct PreparedBuffers {
+        explicit PreparedBuffers(const std::vector<uint64_t>& parameterTypes);
+        // Drops the texts conversions allocated, once the execution no longer needs them.
+        void ReleaseTexts();
+
+        ParameterArrays arrays;
+        std::vector<const char*> values;
+        std::vector<const int*> chunkLengths;
+        std::vector<int> formats;
+        std::vector<Kit::IParameterSource*> sources;
+    };
+
     // The executor of query (the translated text) for statement on the connection whose settings
     // (and client-library wrapper) are given. Not prepared until InitializePreparedExecutor.
     KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query);
@@ -96,7 +113,8 @@ public:
     uint16_t GetNumParams() override;
 
     // The name the statement was prepared under on the server; closed when the executor goes.
-    void SetPlanName(const std::string& planName) { m_planName = planName; }
+    void SetPlanName(std::string planName) { m_planName = std::move(planName); }
+    const std::string& GetPlanName() const { return m_planName; }
     // Leaves preparing to Execute, which prepares, describes and runs the statement in one exchange
     // with the server. Only for a direct execution of a single statement without parameters.
     void PrepareWithExecution() { m_preparesOnExecute = true; }
@@ -188,6 +206,8 @@ private:
     std::string m_query;
     std::string m_planName;
     KPGDescribeResult m_describeResult;
+    // Made by the first execution on the prepared path.
+    std::optional<PreparedBuffers> m_preparedBuffers;
     // By parameter-set number (from 1), per parameter, the pieces pushed so far.
     std::map<uint64_t, std::vector<std::vector<PushedData>>> m_pushedData;
     // Prepared by the first Execute; see PrepareWithExecution.

@@ -218,14 +218,21 @@ void KQueryExecutor::ExecutePrepared(uint64_t& rowCount, bool& isParameterArray,
                                   Kit::WString("A statement that returns rows cannot run with an array of parameters"));
     }
     const int count = m_numParams;
-    ParameterArrays arrays(m_paramTypes);
-    // Per parameter, its chunk texts and chunk lengths, as the client library takes them.
-    std::vector<const char*> values(static_cast<size_t>(count));
-    std::vector<const int*> chunkLengths(static_cast<size_t>(count));
-    const std::vector<int> formats(static_cast<size_t>(count), 0);
+    if (!m_preparedBuffers) {
+        m_preparedBuffers.emplace(m_paramTypes);
+    }
+    PreparedBuffers& buffers = *m_preparedBuffers;
+    ParameterArrays& arrays = buffers.arrays;
+    // A converted value's text lives only as long as the execution that sends it.
+    struct TextReleaser {
+        PreparedBuffers& buffers;
+        ~TextReleaser() { buffers.ReleaseTexts(); }
+    } releaser{buffers};
     m_rowCounter = 0;
 
-    std::vector<Kit::IParameterSource*> sources;
+    // Kept from the last execution; the parameter set may add to what the vector holds.
+    std::vector<Kit::IParameterSource*>& sources = buffers.sources;
+    sources.clear();
     m_inputParamSets->GetParameterSet()->GetParamSources(sources);
     // Each failed set of an array has its own record; the result of the last one is not thrown.
     isParameterArray = m_inputParamSets->GetParameterSetCount() > 1;
@@ -240,18 +247,19 @@ void KQueryExecutor::ExecutePrepared(uint64_t& rowCount, bool& isParameterArray,
         if (ProcessParams(setNumber, sources, arrays)) {
             continue;
         }
+        // Per parameter, its chunk texts and chunk lengths, as the client library takes them.
         for (int i = 0; i < count; ++i) {
-            values[i] = reinterpret_cast<const char*>(arrays.chunkTexts[i].empty() ? nullptr
-                                                                                   : arrays.chunkTexts[i].data());
-            chunkLengths[i] = arrays.chunkLengths[i].empty() ? nullptr : arrays.chunkLengths[i].data();
+            buffers.values[i] = reinterpret_cast<const char*>(
+                arrays.chunkTexts[i].empty() ? nullptr : arrays.chunkTexts[i].data());
+            buffers.chunkLengths[i] = arrays.chunkLengths[i].empty() ? nullptr : arrays.chunkLengths[i].data();
         }
         // The server refuses to prepare a COPY LOCAL, so such a plan never runs here.
         if (std::exchange(m_executionSent, false)) {
             result = m_connection->ReadExecution();
         } else if (m_queryKind != QUERY_KIND_COPY_LOCAL) {
-            result = m_connection->ExecutePrepared(m_planName, count, arrays.types.data(), values.data(),
+            result = m_connection->ExecutePrepared(m_planName, count, arrays.types.data(), buffers.values.data(),
                                                    arrays.totalLengths.data(), arrays.chunkCounts.data(),
-                                                   chunkLengths.data(), formats.data());
+                                                   buffers.chunkLengths.data(), buffers.formats.data());
         }
         const bool counted = RecordSetOutcome(result, setNumber, hasSet);
         Kit::IResult* current = CurrentResult(__LINE__);

@@ -5,6 +5,9 @@
 #include "KQueryExecutor.h"
 #include "KStatement.h"
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -90,6 +93,20 @@ TEST_F(DataEngineTest, EveryPrepareOfTheConnectionTakesTheNextPlanNumber)
     std::unique_ptr<KDataEngine> otherEngine = NewEngine(other);
     Prepare(*otherEngine, Kit::WString("SELECT 1"));
     EXPECT_EQ(Settings().m_planCounter, 4);
+}
+
+TEST(PlanNameTest, ReadsAsThePrintfFormOfAddressAndCounter)
+{
+    int engine = 0;
+    const void* addresses[] = {&engine, reinterpret_cast<const void*>(uintptr_t{0x1}),
+                               reinterpret_cast<const void*>(UINTPTR_MAX), reinterpret_cast<const void*>(uintptr_t{0xabcdef0})};
+    for (const void* address : addresses) {
+        for (int32_t counter : {0, 1, 9, 10, 12345, INT32_MAX, -1, INT32_MIN}) {
+            char expected[40];
+            std::snprintf(expected, sizeof expected, "_PLAN%p_%d", address, counter);
+            EXPECT_EQ(KDataEngine::FormatPlanName(address, counter), expected);
+        }
+    }
 }
 
 TEST_F(DataEngineTest, OnlyADirectExecutionPassesOverAStatementTheServerCannotPrepare)

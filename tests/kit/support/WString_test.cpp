@@ -2,8 +2,10 @@
 #include "WString.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 using Kit::WString;
@@ -101,6 +103,67 @@ TEST_P(WStringInvalidInput, ReplacingFormSubstitutesInsteadOfThrowing)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, WStringInvalidInput, ::testing::ValuesIn(INVALID_INPUTS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ICU decoding the whole text at once: what every UTF-8 input must give, whether it starts with
+// ASCII, holds none or mixes it with longer forms. Nothing when ICU rejects it.
+std::optional<std::u16string> IcuDecode(const std::string& utf8, bool replace)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    const UChar32 sub = replace ? 0xFFFD : U_SENTINEL;
+    u_strFromUTF8WithSub(nullptr, 0, &needed, utf8.data(), static_cast<int32_t>(utf8.size()), sub, nullptr,
+                         &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    std::u16string out(static_cast<size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), needed, &needed, utf8.data(),
+                         static_cast<int32_t>(utf8.size()), sub, nullptr, &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string IcuEncode(const std::u16string& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    const UChar* units = reinterpret_cast<const UChar*>(text.data());
+    const int32_t count = static_cast<int32_t>(text.size());
+    u_strToUTF8WithSub(nullptr, 0, &needed, units, count, 0xFFFD, nullptr, &status);
+    std::string out(static_cast<size_t>(needed), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), needed, &needed, units, count, 0xFFFD, nullptr, &status);
+    return out;
+}
+
+TEST(WStringTest, Utf8DecodingAgreesWithIcuOnEveryMixOfAsciiAndOtherBytes)
+{
+    const std::string pieces[] = {
+        "", "a", "SELECT 1", "\xC3\xBC", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\x80", "\xC0\xAF", "\xED\xA0\x80",
+        "\xE6\x97", "\xF4\x90\x80\x80", "\xFF", std::string("\0", 1),
+    };
+    for (const std::string& first : pieces) {
+        for (const std::string& second : pieces) {
+            for (const std::string& text : {first + second, first + "x" + second + "y", second + first + second}) {
+                SCOPED_TRACE(::testing::PrintToString(text));
+                const std::optional<std::u16string> strict = IcuDecode(text, false);
+                if (strict) {
+                    const WString decoded(text.data(), text.size(), Kit::ENC_UTF8);
+                    EXPECT_EQ(decoded.GetUTF16(), *strict);
+                    EXPECT_EQ(decoded.GetAsUTF8(), IcuEncode(*strict));
+                } else {
+                    EXPECT_THROW(WString(text.data(), text.size(), Kit::ENC_UTF8), Kit::ErrorException);
+                }
+                const WString replaced = WString::FromBytesReplacing(text.data(), text.size(), Kit::ENC_UTF8);
+                EXPECT_EQ(replaced.GetUTF16(), IcuDecode(text, true).value());
+                EXPECT_EQ(replaced.GetAsUTF8(), IcuEncode(replaced.GetUTF16()));
+            }
+        }
+    }
+}
 
 TEST(WStringTest, AnsiEncodingIsConfigurable)
 {

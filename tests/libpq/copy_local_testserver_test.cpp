@@ -142,3 +142,20 @@ TEST_F(CopyLocalAgainstServer, ServerAskingForAFileTheStatementDidNotNameIsRefus
     // The refusal was reported; the session goes on with nothing loaded.
     EXPECT_EQ(QueryValue(conn.get(), "SELECT count(*) FROM t"), "0");
 }
+
+TEST_F(CopyLocalAgainstServer, QueuedCloseGoesAheadOfTheLoad)
+{
+    TempFolder dir;
+    const std::string input = dir.write("in.csv", "1,one\n");
+    ConnPtr conn = Connect();
+    pg_result* prepared = PQprepare(conn.get(), "_PLAN_closed", "SELECT 1", 0, NULL);
+    ASSERT_EQ(PQresultStatus(prepared), PGRES_COMMAND_OK) << PQerrorMessage(conn.get());
+    PQclear(prepared);
+
+    ASSERT_EQ(PQsendClosePrepared(conn.get(), "_PLAN_closed"), 1);
+    EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true), "COPY 1 1");
+    EXPECT_EQ(QueryValue(conn.get(), "SELECT b FROM t"), "one");
+    pg_result* described = PQdescribePrepared(conn.get(), "_PLAN_closed");
+    EXPECT_STREQ(PQresultErrorField(described, 'C'), "26000");
+    PQclear(described);
+}

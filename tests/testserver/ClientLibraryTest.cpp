@@ -1,6 +1,7 @@
 // Drives the test server through the client library's own calls, the way the driver does.
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -148,4 +149,52 @@ TEST_F(ClientLibrary, LargeResultArrivesInPartsAndCompletely) {
     EXPECT_EQ(2000, rows);
     EXPECT_LT(last, 2000);
     while (pg_result* rest = PQgetResult(conn.get())) PQclear(rest);
+}
+
+// The close of a plan waits in the client and goes ahead of whatever the client sends next; the
+// server has dropped the plan by the time that answer arrives.
+TEST_F(ClientLibrary, QueuedCloseGoesAheadOfTheNextOperation) {
+    const uint64_t noTypes[] = {0};
+    struct Next {
+        const char* name;
+        std::function<void(pg_conn*)> run;
+    };
+    const Next operations[] = {
+        {"simple query",
+         [](pg_conn* conn) {
+             Result result(PQexec(conn, "SELECT 1"));
+             EXPECT_EQ(PGRES_TUPLES_OK, PQresultStatus(result.get())) << PQerrorMessage(conn);
+         }},
+        {"prepare",
+         [](pg_conn* conn) {
+             Result result(PQprepare(conn, "_PLAN_next", "SELECT 2", 0, nullptr));
+             EXPECT_EQ(PGRES_COMMAND_OK, PQresultStatus(result.get())) << PQerrorMessage(conn);
+         }},
+        {"prepared execution",
+         [&noTypes](pg_conn* conn) {
+             Result prepared(PQprepare(conn, "_PLAN_kept", "SELECT 3", 0, nullptr));
+             Result executed(PQexecPreparedLargeWithTypesFirst(conn, "_PLAN_kept", 0, noTypes, nullptr, nullptr,
+                                                               nullptr, nullptr, nullptr, 0, nullptr, 300));
+             EXPECT_STREQ("3", PQgetvalue(executed.get(), 0, 0)) << PQerrorMessage(conn);
+             while (pg_result* rest = PQgetResult(conn)) PQclear(rest);
+         }},
+        // The cancel has its own socket; the describe below is the next exchange.
+        {"cancel while idle",
+         [](pg_conn* conn) {
+             pg_cancel_handle* cancel = PQgetCancel(conn);
+             char error[256] = {0};
+             EXPECT_EQ(1, PQcancel(cancel, error, sizeof error)) << error;
+             PQfreeCancel(cancel);
+         }},
+    };
+    for (const Next& next : operations) {
+        SCOPED_TRACE(next.name);
+        Conn conn = connect("trust_user", "");
+        Result prepared(PQprepare(conn.get(), "_PLAN_closed", "SELECT 1", 0, nullptr));
+        ASSERT_EQ(PGRES_COMMAND_OK, PQresultStatus(prepared.get())) << PQerrorMessage(conn.get());
+        ASSERT_EQ(1, PQsendClosePrepared(conn.get(), "_PLAN_closed"));
+        next.run(conn.get());
+        Result described(PQdescribePrepared(conn.get(), "_PLAN_closed"));
+        EXPECT_STREQ("26000", PQresultErrorField(described.get(), 'C'));
+    }
 }

@@ -254,6 +254,40 @@ TEST_F(Queries, CloseOfAnUnknownNameIsAnsweredWithTheNextCommand) {
     EXPECT_EQ("3TDCZ", typesOf(query(client, "SELECT 1")));
 }
 
+// A closed statement is gone for the client at once; its PostgreSQL plan is dropped with the next
+// prepare, and where that prepare fails (in a failed transaction) with a later one.
+TEST_F(Queries, ClosedStatementsPlanIsDroppedWithALaterPrepare) {
+    RawClient client;
+    connectTrusted(client);
+    auto backendPlans = [&client] {
+        auto answers = query(client, "SELECT count(*) FROM pg_prepared_statements");
+        return answers.size() > 1 && answers[1].type == 'D' ? *parseDataRow(answers[1].body)[0] : typesOf(answers);
+    };
+    auto prepare = [&client](const std::string& name, const std::string& text) {
+        client.sendMessage('P', parseBody(name, text));
+        client.sendMessage('S', "");
+        return typesOf(client.receiveUntilReady());
+    };
+    ASSERT_EQ("m1Z", prepare("first", "SELECT 1"));
+    client.sendMessage('C', Body().byte('S').str("first").data());
+    ASSERT_EQ("3m1Z", prepare("second", "SELECT 2"));
+    EXPECT_EQ("1", backendPlans());
+
+    query(client, "BEGIN");
+    ASSERT_EQ("EZ", typesOf(query(client, "SELECT 1/0")));
+    client.sendMessage('C', Body().byte('S').str("second").data());
+    ASSERT_EQ("3EZ", prepare("third", "SELECT 3"));
+    client.sendMessage('D', describeBody('S', "second"));
+    client.sendMessage('S', "");
+    auto described = client.receiveUntilReady();
+    ASSERT_EQ("EZ", typesOf(described));
+    EXPECT_EQ("26000", parseErrorFields(described[0].body)['C']);
+    query(client, "ROLLBACK");
+
+    ASSERT_EQ("m1Z", prepare("fourth", "SELECT 4"));
+    EXPECT_EQ("1", backendPlans());
+}
+
 TEST_F(Queries, ClientErrorReportIsAnsweredWithAnError) {
     RawClient client;
     connectTrusted(client);

@@ -48,13 +48,23 @@ public:
 
     // A unique name for the next PostgreSQL prepared statement of this session.
     std::string nextStatementName();
+    // Prepares a statement and waits for the outcome. The DEALLOCATE of the plans retired since
+    // the last prepare travels behind it in the same exchange.
+    ResultPtr prepare(const std::string& name, const std::string& text, const std::vector<uint32_t>& types);
+    // A plan nobody uses any more; it is deallocated with the next prepare (or the session's end),
+    // so that a client's close costs no exchange with PostgreSQL of its own.
+    void retire(std::string name) { retired_.push_back(std::move(name)); }
 
 private:
     static void receiveNotice(void* arg, const PGresult* notice);
+    ResultPtr prepareWithRetiredDeallocated(const std::string& name, const std::string& text,
+                                            const std::vector<uint32_t>& types);
+    ResultPtr nextCommandResult();
 
     PGconn* conn_;
     NoticeSink noticeSink_;
     int statementCounter_ = 0;
+    std::vector<std::string> retired_;
 };
 
 }  // namespace testserver

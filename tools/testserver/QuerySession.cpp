@@ -195,8 +195,7 @@ void QuerySession::ensurePrepared(Statement& statement) {
     std::string name = backend_.nextStatementName();
     // A marker PostgreSQL cannot type is taken as text, one at a time, as a typeless server would.
     for (size_t attempt = 0;; ++attempt) {
-        ResultPtr result(PQprepare(backend_.raw(), name.c_str(), text.c_str(), static_cast<int>(types.size()),
-                                   types.empty() ? nullptr : types.data()));
+        ResultPtr result = backend_.prepare(name, text, types);
         if (PQresultStatus(result.get()) == PGRES_COMMAND_OK) break;
         const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
         size_t untyped = untypedParameter(result.get());
@@ -349,8 +348,7 @@ void QuerySession::close(const std::string& body) {
 void QuerySession::discardStatement(const std::string& name) {
     auto it = statements_.find(name);
     if (it == statements_.end()) return;
-    // In a failed transaction this is refused too; the plan then lives until the session ends.
-    if (!it->second->backendName.empty()) backend_.exec("DEALLOCATE " + it->second->backendName);
+    if (!it->second->backendName.empty()) backend_.retire(it->second->backendName);
     statements_.erase(it);
 }
 

@@ -295,6 +295,9 @@ int PQsendDescribe(pg_conn* conn, char kind, const char* name)
     return finishSend(conn, 3);
 }
 
+// The close is only queued: nobody waits for its answer, so it travels with the next message
+// that is flushed (the next command, a copy message, the terminate) instead of waking the server
+// on its own. Every later message goes through the same buffer, so the order stays as sent.
 int PQsendClosePrepared(pg_conn* conn, const char* stmtName)
 {
     if (conn == NULL || conn->status != CONN_PHASE_OK || stmtName == NULL)
@@ -302,7 +305,7 @@ int PQsendClosePrepared(pg_conn* conn, const char* stmtName)
         return 0;
     }
     if (pqPutMsgStart('C', conn) < 0 || pqPutc('S', conn) < 0 || pqPuts(stmtName, conn) < 0 ||
-        pqPutMsgEnd(conn) < 0 || pqFlush(conn) < 0)
+        pqPutMsgEnd(conn) < 0)
     {
         return 0;
     }

@@ -37,7 +37,8 @@ Token Tokenizer::next()
         return Token::NONE();
 
     Quote quote;
-    _getCurrentQuote(nullptr, quote);
+    if (mayOpenQuote(_text[_pos]))
+        _getCurrentQuote(nullptr, quote);
     const std::string::size_type start = _pos;
     bool closed = true;
     const std::string::size_type end =

@@ -23,6 +23,9 @@ public:
     virtual std::uint16_t GetColumnCount() = 0;
     // Column index from 0; null past the last column.
     virtual IColumn* GetColumn(std::uint16_t index) = 0;
+    // A number that no other column list, nor this one once its columns change, has in this
+    // process: a description taken under the same number still holds. 0 makes no such promise.
+    virtual std::uint64_t GetDescriptionStamp() { return 0; }
 };
 
 }  // namespace Kit

@@ -45,6 +45,7 @@ DescRecord Descriptor::BlankRecord() const {
 
 void Descriptor::SetCount(SQLSMALLINT count) {
   if (count < 0) ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
+  m_describedStamp = 0;
   m_records.resize(static_cast<std::size_t>(count), BlankRecord());
 }
 
@@ -53,6 +54,7 @@ void Descriptor::ResetRecords(SQLSMALLINT count) {
     Clear();
     ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
   }
+  m_describedStamp = 0;
   const DescRecord blank = BlankRecord();
   const std::size_t kept = std::min(m_records.size(), static_cast<std::size_t>(count));
   // assigning keeps the strings' buffers, where clearing would free them for the next describe
@@ -63,6 +65,7 @@ void Descriptor::ResetRecords(SQLSMALLINT count) {
 DescRecord& Descriptor::Record(SQLSMALLINT number) {
   if (number < 1) ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
   if (number > Count()) SetCount(number);
+  m_describedStamp = 0;
   return m_records[static_cast<std::size_t>(number - 1)];
 }
 
@@ -72,6 +75,7 @@ const DescRecord* Descriptor::FindRecord(SQLSMALLINT number) const {
 }
 
 DescRecord* Descriptor::FindRecord(SQLSMALLINT number) {
+  m_describedStamp = 0;
   return const_cast<DescRecord*>(static_cast<const Descriptor*>(this)->FindRecord(number));
 }
 
@@ -91,6 +95,7 @@ void Descriptor::CopyFrom(const Descriptor& source) {
   header = source.header;
   header.allocType = allocType;
   m_records = source.m_records;
+  m_describedStamp = source.m_describedStamp;
 }
 
 void Descriptor::SetType(DescRecord& record, SQLSMALLINT conciseType) const {

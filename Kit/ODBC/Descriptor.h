@@ -4,6 +4,7 @@
 // functions (DescriptorFields.h) read and write them by field id; the binding, execution and
 // fetch code uses the members directly.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ class Descriptor {
   void SetCount(SQLSMALLINT count);
   // `count` default records, as after Clear and SetCount, reusing the storage of those it had.
   void ResetRecords(SQLSMALLINT count);
+  // The description stamp of the columns the records were last filled from (see
+  // IColumns::GetDescriptionStamp); 0 once anything else may have changed them: every member
+  // that hands out or changes a record clears it.
+  std::uint64_t DescribedStamp() const { return m_describedStamp; }
+  void MarkDescribed(std::uint64_t stamp) { m_describedStamp = stamp; }
   // Record `number` (from 1), added with those before it when the count is lower.
   DescRecord& Record(SQLSMALLINT number);
   // Null past the count.
@@ -85,7 +91,10 @@ class Descriptor {
   // The record's data pointer goes; the count drops to the last record still bound.
   void Unbind(SQLSMALLINT number);
   // Every record goes (SQLFreeStmt with SQL_UNBIND or SQL_RESET_PARAMS).
-  void Clear() { m_records.clear(); }
+  void Clear() {
+    m_records.clear();
+    m_describedStamp = 0;
+  }
   // SQLCopyDesc: the header (but the allocation type) and every record.
   void CopyFrom(const Descriptor& source);
 
@@ -105,6 +114,7 @@ class Descriptor {
 
   DescKind m_kind;
   std::vector<DescRecord> m_records;
+  std::uint64_t m_describedStamp = 0;
 };
 
 // The verbose type (SQL_DATETIME, SQL_INTERVAL or the type itself) and subcode of a concise type.

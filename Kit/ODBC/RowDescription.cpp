@@ -49,6 +49,9 @@ void DescribeColumns(Descriptor& ird, IColumns* columns) {
     ird.Clear();
     return;
   }
+  // a re-execution of a prepared statement finds the same columns, unchanged, already described
+  const std::uint64_t stamp = columns->GetDescriptionStamp();
+  if (stamp != 0 && ird.DescribedStamp() == stamp) return;
   const std::uint16_t count = columns->GetColumnCount();
   ird.ResetRecords(static_cast<SQLSMALLINT>(count));
   for (std::uint16_t i = 0; i < count; ++i) {
@@ -57,6 +60,7 @@ void DescribeColumns(Descriptor& ird, IColumns* columns) {
     DescribeType(record, *column->GetMetadata());
     DescribeNames(record, column->GetColumnMetadata());
   }
+  ird.MarkDescribed(stamp);
 }
 
 }  // namespace Kit

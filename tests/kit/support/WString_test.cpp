@@ -154,8 +154,10 @@ TEST(WStringTest, Utf8DecodingAgreesWithIcuOnEveryMixOfAsciiAndOtherBytes)
                     const WString decoded(text.data(), text.size(), Kit::ENC_UTF8);
                     EXPECT_EQ(decoded.GetUTF16(), *strict);
                     EXPECT_EQ(decoded.GetAsUTF8(), IcuEncode(*strict));
+                    EXPECT_EQ(WString(text).GetUTF16(), *strict);
                 } else {
                     EXPECT_THROW(WString(text.data(), text.size(), Kit::ENC_UTF8), Kit::ErrorException);
+                    EXPECT_THROW(WString{text}, Kit::ErrorException);
                 }
                 const WString replaced = WString::FromBytesReplacing(text.data(), text.size(), Kit::ENC_UTF8);
                 EXPECT_EQ(replaced.GetUTF16(), IcuDecode(text, true).value());

@@ -200,20 +200,12 @@ WString::WString() : m_isNull(true)
 {
 }
 
-// The UTF-8 constructors skip the choice of decoder: they are the ones called per column and per
-// statement, often with an empty text.
-WString::WString(const char* utf8) : m_isNull(utf8 == nullptr)
+WString::WString(const char* utf8) : WString(utf8, utf8 ? std::strlen(utf8) : 0, ENC_UTF8)
 {
-    if (utf8 != nullptr && *utf8 != '\0' && !DecodeUTF8(utf8, std::strlen(utf8), false, m_text)) {
-        ThrowInvalidEncoding(ENC_UTF8);
-    }
 }
 
-WString::WString(const std::string& utf8) : m_isNull(false)
+WString::WString(const std::string& utf8) : WString(utf8.data(), utf8.size(), ENC_UTF8)
 {
-    if (!utf8.empty() && !DecodeUTF8(utf8.data(), utf8.size(), false, m_text)) {
-        ThrowInvalidEncoding(ENC_UTF8);
-    }
 }
 
 WString::WString(const char16_t* utf16)

@@ -30,13 +30,6 @@ bool Quote::operator!=(const Quote& other) const
     return !(*this == other);
 }
 
-std::string Quote::toString(bool open) const
-{
-    std::string out;
-    appendTo(out, open);
-    return out;
-}
-
 void Quote::appendTo(std::string& out, bool open) const
 {
     switch (type) {

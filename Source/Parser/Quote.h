@@ -26,9 +26,7 @@ public:
     bool operator==(const Quote& other) const;
     bool operator!=(const Quote& other) const;
 
-    // The opening (open == true) or closing marker as the server receives it.
-    std::string toString(bool open) const;
-    // The same marker appended to out.
+    // Appends the opening (open == true) or closing marker as the server receives it.
     void appendTo(std::string& out, bool open) const;
 
     QuoteType type;

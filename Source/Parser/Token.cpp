@@ -28,15 +28,6 @@ void appendQuotedText(const Token& token, std::string& out)
     }
 }
 
-// The quoting markers around the text; an unclosed quote stays unclosed.
-void appendRendering(const Token& token, std::string& out)
-{
-    token.quote.appendTo(out, true);
-    appendQuotedText(token, out);
-    if (token.closed)
-        token.quote.appendTo(out, false);
-}
-
 } // namespace
 
 Token::Token() : delimiter(0), closed(true) {}
@@ -46,30 +37,19 @@ Token::Token(std::string text, Quote quote, char delimiter, bool closed)
 {
 }
 
-std::string Token::toString() const
-{
-    std::string out;
-    appendRendering(*this, out);
-    return out;
-}
-
-std::string Token::toStringWithDelimiter() const
-{
-    std::string out;
-    appendTo(out);
-    return out;
-}
-
 void Token::appendTo(std::string& out) const
 {
-    appendRendering(*this, out);
+    quote.appendTo(out, true);
+    appendQuotedText(*this, out);
+    if (closed)
+        quote.appendTo(out, false);
     if (delimiter != 0)
         out += delimiter;
 }
 
 bool Token::operator==(const Token& other) const
 {
-    if (quote.type != other.quote.type || text.size() != other.text.size() || quote.tag != other.quote.tag)
+    if (quote != other.quote || text.size() != other.text.size())
         return false;
     for (std::string::size_type i = 0; i < text.size(); ++i) {
         if (foldAscii(text[i]) != foldAscii(other.text[i]))

@@ -12,10 +12,8 @@ public:
     Token();
     Token(std::string text, Quote quote, char delimiter, bool closed = true);
 
-    // Quoting markers around the text; an unclosed quote stays unclosed.
-    std::string toString() const;
-    std::string toStringWithDelimiter() const;
-    // toStringWithDelimiter() appended to out.
+    // Appends the text as the server receives it: quoting markers around it (an unclosed quote
+    // stays unclosed), then the delimiter.
     void appendTo(std::string& out) const;
 
     // Same quoting and the same text ignoring ASCII letter case; the delimiter does not count.

@@ -51,7 +51,7 @@ TEST_P(TokenizeTable, SplitsAndRendersTheText)
     for (Token token = tokenizer.next(); token != Token::NONE(); token = tokenizer.next()) {
         ASSERT_LT(tokens.size(), 100u) << "tokenizer does not advance";
         tokens.push_back(describe(token));
-        rendering += token.toStringWithDelimiter();
+        token.appendTo(rendering);
     }
     EXPECT_EQ(tokens, c.tokens);
     EXPECT_EQ(rendering, c.rendering);

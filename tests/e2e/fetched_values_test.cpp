@@ -27,9 +27,9 @@ protected:
         ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text(sql), SQL_NTS))) << sql << ": " << State(m_stmt);
     }
 
-    // Reads a column of the query's one row through a buffer of `size` bytes until SQL_NO_DATA:
-    // every call reports what remains and delivers all of its buffer but the terminator, until
-    // the last.
+    // Reads a column of the query's one row (of a few bytes) through a buffer of `size` bytes until
+    // SQL_NO_DATA: every call reports what remains and delivers all of its buffer but the
+    // terminator, until the last.
     std::string ReadInPieces(const std::string& query, SQLUSMALLINT column, SQLSMALLINT cType, SQLLEN size,
                              SQLLEN terminator)
     {
@@ -38,6 +38,10 @@ protected:
         std::string joined;
         std::string buffer(static_cast<size_t>(size), '\0');
         for (SQLLEN remaining = -1;;) {
+            if (joined.size() > 64) {
+                ADD_FAILURE() << "no end in sight";
+                break;
+            }
             SQLLEN length = 0;
             const SQLRETURN rc = SQLGetData(m_stmt, column, cType, buffer.data(), size, &length);
             if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc)) {

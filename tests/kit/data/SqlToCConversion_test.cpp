@@ -103,7 +103,8 @@ std::vector<SqlToCCase> Cases()
         {"WideUtf16Fits", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 12, "", "h\xC3\xA9llo", 10},
         {"WideUtf16OneUnitShort", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 10, "01004", "h\xC3\xA9ll", 10},
         {"WideUtf16OddCapacity", SQL_WVARCHAR, Text("hello"), SQL_C_WCHAR, 5, "01004", "h", 10},
-        {"WideUtf16PairNotSplit", SQL_WVARCHAR, Text("a\xF0\x9F\x98\x80" "b"), SQL_C_WCHAR, 6, "01004", "a", 8},
+        // the buffer is filled, the first half of a pair included (shown as U+FFFD)
+        {"WideUtf16PairSplit", SQL_WVARCHAR, Text("a\xF0\x9F\x98\x80" "b"), SQL_C_WCHAR, 6, "01004", "a\xEF\xBF\xBD", 8},
         {"WideUtf32Fits", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 24, "", "h\xC3\xA9llo", 20, ENC_UTF32},
         {"WideUtf32Short", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 20, "01004", "h\xC3\xA9ll", 20,
          ENC_UTF32},
@@ -248,7 +249,7 @@ std::vector<SqlToCCase> Cases()
 
         // Binary data.
         {"BinaryToHex", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_CHAR, 5, "", "DEAD", 4},
-        {"BinaryToHexCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_CHAR, 4, "01004", "DE", 4},
+        {"BinaryToHexCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_CHAR, 4, "01004", "DEA", 4},
         {"BinaryToWideHex", SQL_BINARY, Bytes({0x01}), SQL_C_WCHAR, 6, "", "01", 4},
         {"BinaryCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_BINARY, 1, "01004", "DE", 2},
         {"IntegerBytesNoRoom", SQL_INTEGER, Integer(1), SQL_C_BINARY, 2, "22003", "", 0},

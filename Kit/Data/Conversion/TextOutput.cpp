@@ -190,7 +190,8 @@ ConversionResultPtr WriteHex(const unsigned char* data, std::size_t length, SqlC
     }
     PutUnit(buffer, written, '\0', out);
     const std::size_t next = first + written;
-    Advance(out, next / 2, static_cast<std::uint32_t>(next % 2), static_cast<std::int64_t>((remaining - written) * unitSize));
+    Advance(out, next / 2, static_cast<std::uint32_t>(next % 2),
+            static_cast<std::int64_t>((remaining - written) * unitSize));
     return written < remaining ? ConversionResult::StringTruncation() : nullptr;
 }
 

@@ -15,7 +15,7 @@ namespace Kestova {
 namespace {
 
 constexpr int MAX_FIELDS = 5;
-// Digits of a field that a 64-bit value holds; further digits are counted, not read.
+// Digits of a field that a 64-bit value holds; further digits are skipped.
 constexpr int MAX_FIELD_DIGITS = 19;
 // Fraction digits the kit's interval values hold.
 constexpr int MAX_FRACTION_DIGITS = 9;

@@ -104,7 +104,8 @@ std::vector<SqlToCCase> Cases()
         {"WideUtf16OneUnitShort", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 10, "01004", "h\xC3\xA9ll", 10},
         {"WideUtf16OddCapacity", SQL_WVARCHAR, Text("hello"), SQL_C_WCHAR, 5, "01004", "h", 10},
         // the buffer is filled, the first half of a pair included (shown as U+FFFD)
-        {"WideUtf16PairSplit", SQL_WVARCHAR, Text("a\xF0\x9F\x98\x80" "b"), SQL_C_WCHAR, 6, "01004", "a\xEF\xBF\xBD", 8},
+        {"WideUtf16PairSplit", SQL_WVARCHAR, Text("a\xF0\x9F\x98\x80" "b"), SQL_C_WCHAR, 6, "01004",
+         "a\xEF\xBF\xBD", 8},
         {"WideUtf32Fits", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 24, "", "h\xC3\xA9llo", 20, ENC_UTF32},
         {"WideUtf32Short", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 20, "01004", "h\xC3\xA9ll", 20,
          ENC_UTF32},

@@ -276,7 +276,8 @@ TEST_F(ResultSets, EveryPieceOfAValueMakesProgressWhateverItsCharacters)
             joined.append(buffer.data(), std::min<std::size_t>(perPiece, static_cast<std::size_t>(length)));
         }
         EXPECT_EQ(whole, joined);
-        EXPECT_EQ(SQL_NO_DATA, SQLGetData(stmt, c.column, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), nullptr));
+        EXPECT_EQ(SQL_NO_DATA,
+                  SQLGetData(stmt, c.column, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), nullptr));
         ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
     }
 }

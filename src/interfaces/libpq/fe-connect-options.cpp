@@ -323,7 +323,7 @@ bool pqCheckSslmode(pg_conn* conn)
 
 int PQportNumber(const char* port)
 {
-    if (!port || !*port)
+    if (!port)
         return -1;
     int number = 0;
     for (const char* cp = port; *cp; ++cp)

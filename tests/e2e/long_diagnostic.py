@@ -1,7 +1,9 @@
 """A server error longer than a diagnostic's 16-bit length, through a driver manager's C API
 (ctypes), narrow and wide: its message is cut so that the length + 1 that applications allocate
-still fits a signed 16-bit count, and it keeps the server's SQLSTATE and the start of its text."""
+still fits a signed 16-bit count, and it keeps the server's SQLSTATE and the start of its text.
+The driver's log in E2E_LOG_DIR has the whole text, of a warning cut alike too."""
 import ctypes
+import glob
 import os
 
 from odbc_ctypes import SQL_ERROR, SQL_HANDLE_STMT, SQL_NTS, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, SQLHANDLE, \
@@ -49,5 +51,9 @@ for name, unit in (("SQLGetDiagRec", ctypes.c_ubyte), ("SQLGetDiagRecW", wide_un
         fail(f"{manager} {name}: {state} {text[:60]}...{text[-40:]}")
 
 odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt)
+conn.execute("DO $$ BEGIN RAISE NOTICE '%', repeat('y', 40000); END $$")
 conn.close()
+logs = "".join(open(log, errors="replace").read() for log in glob.glob(os.path.join(os.environ["E2E_LOG_DIR"], "*")))
+if "x" * 40000 not in logs or "y" * 40000 not in logs:
+    fail(f"{manager}: the whole texts are not in the logs")
 print(f"long_diagnostic ({manager}): ok")

@@ -389,6 +389,16 @@ class IntervalToCIntervalConverter : public NullAwareConverter {
     }
 };
 
+class IntervalToCTextConverter : public NullAwareConverter {
+    ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
+    {
+        char text[64];
+        std::size_t minimumLength;
+        std::size_t length = FormatInterval(ReadInterval(source), text, minimumLength);
+        return WriteText(text, length, minimumLength, target);
+    }
+};
+
 // A GUID's canonical text into SQLGUID.
 class TextToCGuidConverter : public NullAwareConverter {
     ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
@@ -399,16 +409,6 @@ class TextToCGuidConverter : public NullAwareConverter {
         }
         StoreFixed(guid, target);
         return nullptr;
-    }
-};
-
-class IntervalToCTextConverter : public NullAwareConverter {
-    ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
-    {
-        char text[64];
-        std::size_t minimumLength;
-        std::size_t length = FormatInterval(ReadInterval(source), text, minimumLength);
-        return WriteText(text, length, minimumLength, target);
     }
 };
 

@@ -25,6 +25,17 @@ protected:
     {
         ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text(sql), SQL_NTS))) << sql << ": " << State(m_stmt);
     }
+
+    // Columns 1 and 2 of the fetched row, read as SQL_C_CHAR and as SQL_C_WCHAR, are both the text.
+    void ExpectTextInBothWidths(const char* text)
+    {
+        char narrow[64] = {};
+        EXPECT_EQ(SQLGetData(m_stmt, 1, SQL_C_CHAR, narrow, sizeof narrow, nullptr), SQL_SUCCESS) << State(m_stmt);
+        EXPECT_STREQ(narrow, text);
+        SQLWCHAR wide[64] = {};
+        EXPECT_EQ(SQLGetData(m_stmt, 2, SQL_C_WCHAR, wide, sizeof wide, nullptr), SQL_SUCCESS) << State(m_stmt);
+        EXPECT_EQ(Narrow(wide), text);
+    }
 };
 
 class OutputConversions : public FetchedValues, public testing::WithParamInterface<const char*> {
@@ -81,12 +92,7 @@ TEST_F(FetchedValues, TimesKeepTheirFractionZoneAndEndOfDay)
         SCOPED_TRACE(c.expression);
         Select(std::string("select ") + c.expression + ", " + c.expression);
         ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
-        char text[64] = {};
-        EXPECT_EQ(SQLGetData(m_stmt, 1, SQL_C_CHAR, text, sizeof text, nullptr), SQL_SUCCESS) << State(m_stmt);
-        EXPECT_STREQ(text, c.text);
-        SQLWCHAR wide[64] = {};
-        EXPECT_EQ(SQLGetData(m_stmt, 2, SQL_C_WCHAR, wide, sizeof wide, nullptr), SQL_SUCCESS) << State(m_stmt);
-        EXPECT_EQ(Narrow(wide), c.text);
+        ExpectTextInBothWidths(c.text);
         SQLFreeStmt(m_stmt, SQL_CLOSE);
     }
 }
@@ -185,12 +191,7 @@ TEST_F(FetchedValues, ValuesPastEveryStructureReadAsText)
         SCOPED_TRACE(c.expression);
         Select(std::string("select ") + c.expression + ", " + c.expression + ", " + c.expression);
         ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS) << State(m_stmt);
-        char text[16] = {};
-        EXPECT_EQ(SQLGetData(m_stmt, 1, SQL_C_CHAR, text, sizeof text, nullptr), SQL_SUCCESS) << State(m_stmt);
-        EXPECT_STREQ(text, c.text);
-        SQLWCHAR wide[16] = {};
-        EXPECT_EQ(SQLGetData(m_stmt, 2, SQL_C_WCHAR, wide, sizeof wide, nullptr), SQL_SUCCESS) << State(m_stmt);
-        EXPECT_EQ(Narrow(wide), c.text);
+        ExpectTextInBothWidths(c.text);
         SQL_TIMESTAMP_STRUCT structure = {};
         EXPECT_EQ(SQLGetData(m_stmt, 3, c.cType, &structure, sizeof structure, nullptr), SQL_ERROR);
         EXPECT_EQ(State(m_stmt), c.state);

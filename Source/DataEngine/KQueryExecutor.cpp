@@ -128,10 +128,16 @@ void KQueryExecutor::FinishAnyStream() noexcept
 void KQueryExecutor::CancelExecute()
 {
     LogEntrance("CancelExecute");
+    // First: a COPY LOCAL stops even when the server cannot be asked.
+    m_connection->CancelCopy();
     m_connection->Cancel();
 }
 
-void KQueryExecutor::ClearCancel() { LogEntrance("ClearCancel"); }
+void KQueryExecutor::ClearCancel()
+{
+    LogEntrance("ClearCancel");
+    m_connection->ClearCopyCancel();
+}
 
 uint16_t KQueryExecutor::GetNumParams()
 {

@@ -128,9 +128,16 @@ void KQueryExecutor::FinishAnyStream() noexcept
 void KQueryExecutor::CancelExecute()
 {
     LogEntrance("CancelExecute");
-    // First: a COPY LOCAL stops even when the server cannot be asked.
+    // A COPY LOCAL waiting on a client file hears nothing of the server: it is stopped as well,
+    // even when the server cannot be asked, but after the request has gone, so that the request
+    // cannot reach what the stopped load runs next.
+    try {
+        m_connection->Cancel();
+    } catch (...) {
+        m_connection->CancelCopy();
+        throw;
+    }
     m_connection->CancelCopy();
-    m_connection->Cancel();
 }
 
 void KQueryExecutor::ClearCancel()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Measurement.h"
 #include "OdbcSession.h"
@@ -24,5 +25,9 @@ uint64_t InsertArrays(OdbcSession& session, uint64_t rows, Measurement& measurem
 // of times with a new value each time; or that many SQLExecDirect of short texts that differ.
 uint64_t SelectPrepared(OdbcSession& session, uint64_t statements, Measurement& measurement);
 uint64_t SelectDistinctTexts(OdbcSession& session, uint64_t statements, Measurement& measurement);
+// The prepared statements above shared out among 8 threads, each with a statement of its own:
+// on a connection of its own (connected here), or on the session's connection.
+uint64_t SelectPreparedThreads(OdbcSession& session, const std::string& connectionString, bool shareConnection,
+                               uint64_t statements, Measurement& measurement);
 
 }  // namespace bench

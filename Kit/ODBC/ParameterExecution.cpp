@@ -34,9 +34,10 @@ ParameterExecution::ParameterExecution(ParameterManager& manager, const std::vec
                                        const ParameterArrayShape& shape, UtilityFactory& factories,
                                        IWarningListener* listener, Diagnostics& diag)
     : m_sources(manager.Sources()),
+      m_bindings(bindings),
+      m_requestedShape(shape),
       m_shape(ShapeFor(manager, shape)),
-      m_statuses(m_shape),
-      m_sets(m_sources, m_shape, m_statuses, diag) {
+      m_diag(diag) {
   if (bindings.size() < m_sources.size()) ThrowOdbcError(DIAG_COUNT_FIELD_INCORRECT, "COUNT field incorrect");
   for (std::size_t i = 0; i < m_sources.size(); ++i) {
     m_inputs.push_back(std::make_unique<ParameterInput>(m_sources[i]->GetParameterNumber(), bindings[i], m_shape,
@@ -49,6 +50,10 @@ ParameterExecution::~ParameterExecution() {
   for (ParameterSource* source : m_sources) source->SetInput(nullptr);
 }
 
+bool ParameterExecution::Fits(const std::vector<BoundParameter>& bindings, const ParameterArrayShape& shape) const {
+  return bindings == m_bindings && shape == m_requestedShape;
+}
+
 bool ParameterExecution::AnyDataAtExecution() const {
   for (SQLULEN row = 0; row < m_shape.size; ++row) {
     if (m_shape.Ignores(row)) continue;
@@ -59,24 +64,29 @@ bool ParameterExecution::AnyDataAtExecution() const {
 }
 
 SQLRETURN ParameterExecution::Start() {
+  m_data.reset();
+  m_sets.reset();
+  m_statuses.emplace(m_shape);
+  m_sets.emplace(m_sources, m_shape, *m_statuses, m_diag);
+  for (const auto& input : m_inputs) input->ReconsiderDataAtExecution();
   if (!AnyDataAtExecution()) {
     for (const auto& input : m_inputs) input->RuleOutDataAtExecution();
-    return m_sets.Prime() ? SQL_SUCCESS : SQL_ERROR;
+    return m_sets->Prime() ? SQL_SUCCESS : SQL_ERROR;
   }
-  while (m_sets.Next()) {
+  while (m_sets->Next()) {
   }
-  m_sets.Replay();
-  if (m_statuses.Delivered() == 0) return SQL_ERROR;
-  m_data = std::make_unique<DataAtExecution>(m_sources, m_statuses);
+  m_sets->Replay();
+  if (m_statuses->Delivered() == 0) return SQL_ERROR;
+  m_data = std::make_unique<DataAtExecution>(m_sources, *m_statuses);
   return SQL_NEED_DATA;
 }
 
 SQLRETURN ParameterExecution::Execute(IQueryExecutor& executor, IWarningListener* listener) {
   if (m_data) m_data->Push(executor);
   NoParameterSets outputs;
-  ParameterRowListener rows(*listener, m_statuses);
-  executor.Execute(&rows, &m_sets, &outputs, &m_statuses);
-  return m_statuses.Outcome(SQL_SUCCESS);
+  ParameterRowListener rows(*listener, *m_statuses);
+  executor.Execute(&rows, &*m_sets, &outputs, &*m_statuses);
+  return m_statuses->Outcome(SQL_SUCCESS);
 }
 
 }  // namespace Kit

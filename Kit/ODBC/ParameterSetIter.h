@@ -15,7 +15,8 @@ namespace Kit {
 
 class ParameterSetIter : public IParameterSetIter, private IParameterSet {
  public:
-  ParameterSetIter(std::vector<ParameterSource*> sources, const ParameterArrayShape& shape,
+  // sources must outlive the iterator.
+  ParameterSetIter(const std::vector<ParameterSource*>& sources, const ParameterArrayShape& shape,
                    ParameterStatusSet& statuses, Diagnostics& diag);
 
   // Moves to the first set that converts before the driver is called, so that an execution
@@ -36,7 +37,7 @@ class ParameterSetIter : public IParameterSetIter, private IParameterSet {
   // Converts the row's values; false (with the error recorded) when one does not convert.
   bool Load(SQLULEN row);
 
-  std::vector<ParameterSource*> m_sources;
+  const std::vector<ParameterSource*>& m_sources;
   ParameterArrayShape m_shape;
   ParameterStatusSet& m_statuses;
   Diagnostics& m_diag;

@@ -37,7 +37,8 @@ ParameterExecution::ParameterExecution(ParameterManager& manager, const std::vec
       m_bindings(bindings),
       m_requestedShape(shape),
       m_shape(ShapeFor(manager, shape)),
-      m_diag(diag) {
+      m_statuses(m_shape),
+      m_sets(m_sources, m_shape, m_statuses, diag) {
   if (bindings.size() < m_sources.size()) ThrowOdbcError(DIAG_COUNT_FIELD_INCORRECT, "COUNT field incorrect");
   for (std::size_t i = 0; i < m_sources.size(); ++i) {
     m_inputs.push_back(std::make_unique<ParameterInput>(m_sources[i]->GetParameterNumber(), bindings[i], m_shape,
@@ -65,28 +66,27 @@ bool ParameterExecution::AnyDataAtExecution() const {
 
 SQLRETURN ParameterExecution::Start() {
   m_data.reset();
-  m_sets.reset();
-  m_statuses.emplace(m_shape);
-  m_sets.emplace(m_sources, m_shape, *m_statuses, m_diag);
+  m_statuses.Restart();
+  m_sets.Restart();
   for (const auto& input : m_inputs) input->ReconsiderDataAtExecution();
   if (!AnyDataAtExecution()) {
     for (const auto& input : m_inputs) input->RuleOutDataAtExecution();
-    return m_sets->Prime() ? SQL_SUCCESS : SQL_ERROR;
+    return m_sets.Prime() ? SQL_SUCCESS : SQL_ERROR;
   }
-  while (m_sets->Next()) {
+  while (m_sets.Next()) {
   }
-  m_sets->Replay();
-  if (m_statuses->Delivered() == 0) return SQL_ERROR;
-  m_data = std::make_unique<DataAtExecution>(m_sources, *m_statuses);
+  m_sets.Replay();
+  if (m_statuses.Delivered() == 0) return SQL_ERROR;
+  m_data = std::make_unique<DataAtExecution>(m_sources, m_statuses);
   return SQL_NEED_DATA;
 }
 
 SQLRETURN ParameterExecution::Execute(IQueryExecutor& executor, IWarningListener* listener) {
   if (m_data) m_data->Push(executor);
   NoParameterSets outputs;
-  ParameterRowListener rows(*listener, *m_statuses);
-  executor.Execute(&rows, &*m_sets, &outputs, &*m_statuses);
-  return m_statuses->Outcome(SQL_SUCCESS);
+  ParameterRowListener rows(*listener, m_statuses);
+  executor.Execute(&rows, &m_sets, &outputs, &m_statuses);
+  return m_statuses.Outcome(SQL_SUCCESS);
 }
 
 }  // namespace Kit

@@ -6,7 +6,6 @@
 // execution while the application's bindings stay the same.
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "DataAtExecution.h"
@@ -48,10 +47,8 @@ class ParameterExecution {
   ParameterArrayShape m_requestedShape;
   std::vector<std::unique_ptr<ParameterInput>> m_inputs;
   ParameterArrayShape m_shape;
-  Diagnostics& m_diag;
-  // The execution under way.
-  std::optional<ParameterStatusSet> m_statuses;
-  std::optional<ParameterSetIter> m_sets;
+  ParameterStatusSet m_statuses;
+  ParameterSetIter m_sets;
   std::unique_ptr<DataAtExecution> m_data;
 };
 

@@ -10,6 +10,13 @@ ParameterSetIter::ParameterSetIter(const std::vector<ParameterSource*>& sources,
   for (SQLULEN row = 0; row < m_shape.size; ++row) m_count += !m_shape.Ignores(row);
 }
 
+void ParameterSetIter::Restart() {
+  m_nextRow = 0;
+  m_setNumber = 0;
+  m_primed = false;
+  m_replaying = false;
+}
+
 bool ParameterSetIter::Prime() {
   m_primed = Advance();
   return m_primed;

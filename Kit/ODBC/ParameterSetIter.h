@@ -22,6 +22,8 @@ class ParameterSetIter : public IParameterSetIter, private IParameterSet {
   // Moves to the first set that converts before the driver is called, so that an execution
   // none of whose sets converts never reaches it; false then. The next Next stays on it.
   bool Prime();
+  // Back to the first set, for the next execution over the same array.
+  void Restart();
   // From here on the iterator walks again the sets that an earlier walk delivered, without
   // recording them a second time (data at execution settles the sets before the data comes).
   void Replay();

@@ -29,5 +29,10 @@ uint64_t SelectDistinctTexts(OdbcSession& session, uint64_t statements, Measurem
 // on a connection of its own (connected here), or on the session's connection.
 uint64_t SelectPreparedThreads(OdbcSession& session, const std::string& connectionString, bool shareConnection,
                                uint64_t statements, Measurement& measurement);
+// A long value read the given number of times, each from a new execution: an 8 MB bytea as
+// SQL_C_BINARY (mode "long-bytea-...") or an 8 MB text as SQL_C_WCHAR ("long-text-..."), in pieces
+// of 64 KB and 8 KB ("...-pieces") or in one piece ("...-whole"). Throws unless the pieces add up
+// to the length the first one reported.
+uint64_t ReadLongValue(OdbcSession& session, const std::string& mode, uint64_t reads, Measurement& measurement);
 
 }  // namespace bench

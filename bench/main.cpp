@@ -22,7 +22,10 @@ int Usage()
                  "  select-prepared  execute a prepared `SELECT ?` ROWS times\n"
                  "  select-distinct  SQLExecDirect ROWS short texts that differ\n"
                  "  threads-own      select-prepared shared out among 8 threads, each with its own connection\n"
-                 "  threads-shared   select-prepared shared out among 8 threads on one connection\n");
+                 "  threads-shared   select-prepared shared out among 8 threads on one connection\n"
+                 "  long-bytea-pieces, long-bytea-whole, long-text-pieces, long-text-whole\n"
+                 "                   read an 8 MB bytea (binary) or text (wide) ROWS times, in pieces\n"
+                 "                   of 64 KB (binary) and 8 KB (wide) or in one piece\n");
     return 2;
 }
 
@@ -50,6 +53,9 @@ uint64_t Run(bench::OdbcSession& session, const std::string& connectionString, c
     if (mode == "threads-own" || mode == "threads-shared") {
         return bench::SelectPreparedThreads(session, connectionString, mode == "threads-shared", rows, measurement);
     }
+    if (mode.rfind("long-", 0) == 0) {
+        return bench::ReadLongValue(session, mode, rows, measurement);
+    }
     measurement.Start();
     bench::PrepareTables(session, rows);
     measurement.Stop();
@@ -66,7 +72,8 @@ int main(int argc, char** argv)
     const std::string mode = argv[2];
     const std::set<std::string> modes = {"prepare", "fetch-bound", "fetch-getdata", "fetch-generated",
                                          "insert", "select-prepared", "select-distinct", "threads-own",
-                                         "threads-shared"};
+                                         "threads-shared", "long-bytea-pieces", "long-bytea-whole",
+                                         "long-text-pieces", "long-text-whole"};
     if (modes.count(mode) == 0) {
         return Usage();
     }

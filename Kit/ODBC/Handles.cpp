@@ -12,7 +12,7 @@ HandleTable& Registry() {
 
 }  // namespace
 
-Handle::Handle(SQLSMALLINT type) : m_type(type), m_listener(m_diag) {}
+Handle::Handle(SQLSMALLINT type) : m_type(type), m_diag([this] { return Log(); }), m_listener(m_diag) {}
 
 Handle::~Handle() = default;
 

@@ -1,6 +1,7 @@
 #include "Conversion/SqlToCConverters.h"
 
 #include "Conversion/DateTimeParts.h"
+#include "Conversion/GuidText.h"
 #include "Conversion/IntervalParts.h"
 #include "Conversion/NumberValue.h"
 #include "Conversion/SqlValueAccess.h"
@@ -383,8 +384,9 @@ class IntervalToCIntervalConverter : public NullAwareConverter {
             return ConversionResult::IntervalFieldOverflow();
         }
         StoreFixed(ToIntervalStruct(fitted, metadata.GetSecondsPrecision()), target);
-        return status == IntervalStatus::TrailingFieldsTruncated ? ConversionResult::FractionalTruncation()
-                                                                 : nullptr;
+        return status == IntervalStatus::TrailingFieldsTruncated || parts.fractionCut
+                   ? ConversionResult::FractionalTruncation()
+                   : nullptr;
     }
 };
 
@@ -393,8 +395,23 @@ class IntervalToCTextConverter : public NullAwareConverter {
     {
         char text[64];
         std::size_t minimumLength;
-        std::size_t length = FormatInterval(ReadInterval(source), text, minimumLength);
-        return WriteText(text, length, minimumLength, target);
+        const IntervalParts parts = ReadInterval(source);
+        std::size_t length = FormatInterval(parts, text, minimumLength);
+        ConversionResultPtr result = WriteText(text, length, minimumLength, target);
+        return result == nullptr && parts.fractionCut ? ConversionResult::FractionalTruncation() : std::move(result);
+    }
+};
+
+// A GUID's canonical text into SQLGUID.
+class TextToCGuidConverter : public NullAwareConverter {
+    ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
+    {
+        SQLGUID guid;
+        if (!ParseGuid(TextOf(source), source.GetLength(), guid)) {
+            return ConversionResult::InvalidCharacterValue();
+        }
+        StoreFixed(guid, target);
+        return nullptr;
     }
 };
 
@@ -503,6 +520,9 @@ std::unique_ptr<ISqlToCConverter> FromText(const SqlCTypeMetadata& cType)
     }
     if (IsIntervalCategory(target)) {
         return std::make_unique<IntervalToCIntervalConverter>();
+    }
+    if (target == TypeCategory::Guid) {
+        return std::make_unique<TextToCGuidConverter>();
     }
     return nullptr;
 }

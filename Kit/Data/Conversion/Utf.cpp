@@ -114,18 +114,18 @@ char32_t DecodeWide(const char* data, std::size_t units, EncodingType encoding, 
 {
     if (encoding == ENC_UTF32) {
         char32_t c = LoadUnit<std::uint32_t>(data, pos++);
-        return c > 0x10FFFF || IsSurrogate(c) ? REPLACEMENT_CHARACTER : c;
+        return c > 0x10FFFF || IsSurrogate(c) ? NOT_A_CHARACTER : c;
     }
     char32_t high = LoadUnit<std::uint16_t>(data, pos++);
     if (!IsSurrogate(high)) {
         return high;
     }
     if (high >= 0xDC00 || pos >= units) {
-        return REPLACEMENT_CHARACTER;
+        return NOT_A_CHARACTER;
     }
     char32_t low = LoadUnit<std::uint16_t>(data, pos);
     if (low < 0xDC00 || low > 0xDFFF) {
-        return REPLACEMENT_CHARACTER;
+        return NOT_A_CHARACTER;
     }
     ++pos;
     return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
@@ -150,6 +150,17 @@ std::size_t AsciiPrefixLength(const char* text, std::size_t length)
         ++count;
     }
     return count;
+}
+
+std::size_t WideUnitCount(const char* text, std::size_t length, EncodingType encoding)
+{
+    // Text is mostly ASCII: its leading run needs no decoding, one code unit per byte.
+    std::size_t pos = AsciiPrefixLength(text, length);
+    std::size_t units = pos;
+    while (pos < length) {
+        units += WideUnitsOf(DecodeUtf8(text, length, pos), encoding);
+    }
+    return units;
 }
 
 void WidenAscii(const char* text, std::size_t count, EncodingType encoding, char* out)

@@ -62,6 +62,22 @@ void Descriptor::ResetRecords(SQLSMALLINT count) {
   m_records.resize(static_cast<std::size_t>(count), blank);
 }
 
+void Descriptor::SetAside() {
+  if (m_describedStamp != 0) {
+    m_records.swap(m_asideRecords);
+    m_asideStamp = m_describedStamp;
+  }
+  Clear();
+}
+
+bool Descriptor::RestoreDescribed(std::uint64_t stamp) {
+  if (stamp == 0 || stamp != m_asideStamp) return false;
+  m_records.swap(m_asideRecords);
+  m_describedStamp = stamp;
+  m_asideStamp = 0;
+  return true;
+}
+
 DescRecord& Descriptor::Record(SQLSMALLINT number) {
   if (number < 1) ThrowOdbcError(DIAG_INVALID_DESC_INDEX, "Invalid descriptor index");
   if (number > Count()) SetCount(number);

@@ -82,6 +82,12 @@ class Descriptor {
   // that hands out or changes a record clears it.
   std::uint64_t DescribedStamp() const { return m_describedStamp; }
   void MarkDescribed(std::uint64_t stamp) { m_describedStamp = stamp; }
+  // Clear, keeping the records aside while they hold the description of one column list: the
+  // next statement often describes the same columns again (see RestoreDescribed).
+  void SetAside();
+  // The records set aside, when they were described from the columns of `stamp` (not 0); false,
+  // changing nothing, otherwise.
+  bool RestoreDescribed(std::uint64_t stamp);
   // Record `number` (from 1), added with those before it when the count is lower.
   DescRecord& Record(SQLSMALLINT number);
   // Null past the count.
@@ -115,6 +121,8 @@ class Descriptor {
   DescKind m_kind;
   std::vector<DescRecord> m_records;
   std::uint64_t m_describedStamp = 0;
+  std::vector<DescRecord> m_asideRecords;
+  std::uint64_t m_asideStamp = 0;
 };
 
 // The verbose type (SQL_DATETIME, SQL_INTERVAL or the type itself) and subcode of a concise type.

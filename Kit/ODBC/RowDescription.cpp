@@ -46,12 +46,13 @@ void DescribeNames(DescRecord& record, const DSIColumnMetadata& column) {
 
 void DescribeColumns(Descriptor& ird, IColumns* columns) {
   if (columns == nullptr) {
-    ird.Clear();
+    ird.SetAside();
     return;
   }
   // a re-execution of a prepared statement finds the same columns, unchanged, already described
   const std::uint64_t stamp = columns->GetDescriptionStamp();
   if (stamp != 0 && ird.DescribedStamp() == stamp) return;
+  if (ird.RestoreDescribed(stamp)) return;
   const std::uint16_t count = columns->GetColumnCount();
   ird.ResetRecords(static_cast<SQLSMALLINT>(count));
   for (std::uint16_t i = 0; i < count; ++i) {

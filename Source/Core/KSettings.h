@@ -3,6 +3,7 @@
 #include "KPGConnection.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Kit {
@@ -12,6 +13,7 @@ class WString;
 
 namespace Kestova {
 
+class KColumnList;
 class KQueryExecutor;
 
 // The per-connection options that the connection fills when it connects and that the parser and
@@ -45,6 +47,9 @@ struct KSettings {
     bool m_noOutputStringConversion;
     // The executor whose COPY LOCAL stream is open on this connection; not owned.
     KQueryExecutor* m_streamingExecutor;
+    // The columns of the row description set up last on this connection, for the next result set
+    // the server describes alike.
+    std::shared_ptr<KColumnList> m_lastColumns;
     Kit::AttributeData* m_trueValue;
     Kit::AttributeData* m_falseValue;
     Kit::AttributeData* m_localeAttribute;

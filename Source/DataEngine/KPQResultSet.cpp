@@ -17,9 +17,16 @@ namespace {
 constexpr uint64_t JET_NUMERIC_OID = 6;
 constexpr int16_t JET_NUMERIC_PRECISION = 19;
 
+// The columns of a result set whose columns are not set up yet; shared, as nothing changes them.
+const std::shared_ptr<KColumnList>& NoColumns()
+{
+    static const std::shared_ptr<KColumnList> none = std::make_shared<KColumnList>();
+    return none;
+}
+
 } // namespace
 
-KPQResultSet::KPQResultSet(Kit::IStatement* statement) : KBaseResultSet(statement)
+KPQResultSet::KPQResultSet(Kit::IStatement* statement) : KBaseResultSet(statement), m_columns(NoColumns())
 {
     m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "KPQResultSet");
 }
@@ -41,8 +48,19 @@ void KPQResultSet::Initialize(KPGResult& result, bool setupColumns)
 
 void KPQResultSet::SetupColumns(const KPGDescribeResult& description)
 {
+    std::shared_ptr<KColumnList>& last = m_settings->m_lastColumns;
+    if (last == nullptr || !last->IsBuiltFrom(description, *m_settings)) {
+        auto columns = std::make_shared<KColumnList>(description, *m_settings);
+        BuildColumns(description, *columns);
+        last = std::move(columns);
+    }
+    m_columns = last;
+}
+
+void KPQResultSet::BuildColumns(const KPGDescribeResult& description, KColumnList& columns) const
+{
     const int count = description.GetNumberOfFields();
-    m_columnTypeOids.resize(static_cast<size_t>(count));
+    columns.TypeOids().resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         auto metadata = std::make_unique<Kit::DSIColumnMetadata>();
         metadata->m_autoUnique = description.IsFieldIdentity(i);
@@ -60,7 +78,7 @@ void KPQResultSet::SetupColumns(const KPGDescribeResult& description)
         metadata->m_updatable = Kit::DSI_READWRITE_UNKNOWN;
 
         const uint64_t oid = description.GetFieldType(i);
-        m_columnTypeOids[static_cast<size_t>(i)] = oid;
+        columns.TypeOids()[static_cast<size_t>(i)] = oid;
         metadata->m_typeName = Kit::WString(KTypeUtilities::GetTypeName(oid, m_settings->m_columnsAsChar));
         const int32_t typeModifier = description.GetFieldTypeModifier(i);
         const bool jetNumeric = m_settings->m_isJetClient && oid == JET_NUMERIC_OID;
@@ -79,7 +97,7 @@ void KPQResultSet::SetupColumns(const KPGDescribeResult& description)
         } else {
             KTypeUtilities::SetMetadata(*type, typeModifier);
         }
-        m_columns.AddColumn(std::make_unique<Kit::DSIResultSetColumn>(std::move(type), std::move(metadata)));
+        columns.Columns().AddColumn(std::make_unique<Kit::DSIResultSetColumn>(std::move(type), std::move(metadata)));
     }
 }
 
@@ -99,7 +117,7 @@ bool KPQResultSet::RetrieveData(uint16_t column, Kit::SqlData* data, int64_t off
         data->SetNull(true);
         return false;
     }
-    return KTypeUtilities::Convert(text, static_cast<uint64_t>(length), data, m_columnTypeOids[column], offset,
+    return KTypeUtilities::Convert(text, static_cast<uint64_t>(length), data, m_columns->TypeOids()[column], offset,
                                    maxSize, m_settings->m_noOutputStringConversion);
 }
 
@@ -118,7 +136,7 @@ uint64_t KPQResultSet::GetRowCount()
 Kit::IColumns* KPQResultSet::GetSelectColumns()
 {
     m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "GetSelectColumns");
-    return &m_columns;
+    return &m_columns->Columns();
 }
 
 bool KPQResultSet::Move(Kit::DSIDirection, int64_t) { return DoMoveToNext(); }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DSIResultSetColumns.h"
 #include "DSISimpleResultSet.h"
 #include "EncodingType.h"
 #include "KBaseResultSet.h"
+#include "KColumnList.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace Kestova {
 
@@ -22,7 +22,8 @@ public:
     // Takes the server result over (result is left empty) and restarts the row counters; with
     // setupColumns the columns come from the result itself.
     void Initialize(KPGResult& result, bool setupColumns);
-    // Builds the column list from a description; once per result set.
+    // Takes the column list of a description, the connection's last one when the server described
+    // the same columns; once per result set.
     void SetupColumns(const KPGDescribeResult& description);
     // target becomes text decoded with encoding, or "" when text is null.
     static void SetNameWithEncoding(Kit::WString& target, const char* text, Kit::EncodingType encoding);
@@ -40,8 +41,10 @@ protected:
     bool MoveToNextRow() override;
 
 private:
-    Kit::DSIResultSetColumns m_columns;
-    std::vector<uint64_t> m_columnTypeOids;
+    void BuildColumns(const KPGDescribeResult& description, KColumnList& columns) const;
+
+    // Empty until the columns are set up.
+    std::shared_ptr<KColumnList> m_columns;
 };
 
 } // namespace Kestova

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "DSIResultSetColumns.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kestova {
+
+class KPGDescribeResult;
+struct KSettings;
+
+// The columns of one row description as the kit reads them, with the server type of each column's
+// cells. Never changed once built, so the result sets of statements that the server describes
+// alike share one list: the kit then finds the same list again and keeps what it derived from it
+// (the row descriptor's records, the cells' values and their converters).
+class KColumnList {
+public:
+    // No columns.
+    KColumnList();
+    // Records what the list is built from; the result set that builds it adds the columns.
+    KColumnList(const KPGDescribeResult& description, const KSettings& settings);
+    KColumnList(const KColumnList&) = delete;
+    KColumnList& operator=(const KColumnList&) = delete;
+
+    // Whether the list was built from a description of the same columns under the same settings.
+    bool IsBuiltFrom(const KPGDescribeResult& description, const KSettings& settings) const;
+
+    Kit::DSIResultSetColumns& Columns() { return m_columns; }
+    // By column (from 0), the server type of its cells.
+    std::vector<uint64_t>& TypeOids() { return m_typeOids; }
+
+private:
+    // What a column's description says, as far as its column in the kit depends on it.
+    struct ColumnSource {
+        std::string name;
+        std::string tableName;
+        std::string schemaName;
+        uint64_t typeOid;
+        int32_t typeModifier;
+        bool nullable;
+        bool identity;
+    };
+    static ColumnSource SourceOf(const KPGDescribeResult& description, int column);
+    static bool IsSame(const ColumnSource& source, const KPGDescribeResult& description, int column);
+
+    Kit::DSIResultSetColumns m_columns;
+    std::vector<uint64_t> m_typeOids;
+    std::vector<ColumnSource> m_sources;
+    // The connection's settings the columns depend on.
+    std::string m_catalogName;
+    bool m_threePartNaming;
+    bool m_columnsAsChar;
+    bool m_isJetClient;
+};
+
+} // namespace Kestova

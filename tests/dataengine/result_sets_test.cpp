@@ -231,3 +231,44 @@ TEST_F(ResultSetTest, ColumnsFollowTheRowDescriptionAndTheConnectionsNaming)
 }
 
 } // namespace
+
+// Result sets share the column list of a description only while every part the columns are made
+// of is the same; any difference gets columns of its own, which say so.
+TEST_F(ResultSetTest, ColumnsAreSharedOnlyBetweenDescriptionsOfTheSameColumns)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+        int16_t sqlType;
+        uint64_t columnSize;
+    };
+    // Each differs from the one before in one part: name, type modifier, type, table.
+    const Case cases[] = {
+        {"SELECT v AS a FROM described", "a", SQL_VARCHAR, 100},
+        {"SELECT v AS b FROM described", "b", SQL_VARCHAR, 100},
+        {"SELECT v::varchar(50) AS b FROM described", "b", SQL_VARCHAR, 50},
+        {"SELECT n AS b FROM described", "b", SQL_BIGINT, 0},
+        {"SELECT 1::bigint AS b", "b", SQL_BIGINT, 0},
+    };
+    Run("CREATE TEMP TABLE described (v varchar(100) NOT NULL, n int)");
+    int plan = 0;
+    KPQResultSet first(m_statement.get());
+    KPQResultSet second(m_statement.get());
+    uint64_t previousStamp = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        first.SetupColumns(Wire().Prepare("shared_plan_" + std::to_string(plan++), c.text));
+        second.SetupColumns(Wire().Prepare("shared_plan_" + std::to_string(plan++), c.text));
+        Kit::IColumns* columns = first.GetSelectColumns();
+        EXPECT_EQ(second.GetSelectColumns(), columns) << "described alike, yet not shared";
+        EXPECT_NE(columns->GetDescriptionStamp(), previousStamp);
+        previousStamp = columns->GetDescriptionStamp();
+        ASSERT_EQ(columns->GetColumnCount(), 1u);
+        Kit::IColumn* column = columns->GetColumn(0);
+        EXPECT_EQ(column->GetColumnMetadata().m_name.GetAsUTF8(), c.name);
+        EXPECT_EQ(column->GetMetadata()->GetSqlType(), c.sqlType);
+        if (c.columnSize != 0) {
+            EXPECT_EQ(column->GetMetadata()->GetLengthOrIntervalPrecision(), c.columnSize);
+        }
+    }
+}

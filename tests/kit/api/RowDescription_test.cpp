@@ -70,6 +70,15 @@ TEST(RowDescription, FollowsEveryChangeOfTheColumnsDescribed)
     ird.Record(1).name = "changed";
     Kit::DescribeColumns(ird, columns);
     EXPECT_EQ(Names(ird), (Names_{"total:8"}));
+
+    // Nor is it once the records are set aside after the change.
+    Kit::DescribeColumns(ird, nullptr);
+    Kit::DescribeColumns(ird, columns);
+    ird.Record(1).name = "changed";
+    Kit::DescribeColumns(ird, nullptr);
+    EXPECT_EQ(Names(ird), Names_{});
+    Kit::DescribeColumns(ird, columns);
+    EXPECT_EQ(Names(ird), (Names_{"total:8"}));
     columns->~DSIResultSetColumns();
 }
 

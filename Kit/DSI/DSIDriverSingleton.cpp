@@ -5,6 +5,7 @@
 #include "IDriver.h"
 #include "UtilityFactory.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -13,6 +14,9 @@ namespace {
 
 struct Singleton {
     std::mutex mutex;
+    // Set once start-up has succeeded; from then on the driver is read without the lock, which
+    // every execution would otherwise take.
+    std::atomic<bool> started{false};
     // declared first so that it is destroyed last, after the factory it created
     std::unique_ptr<IDriver> driver;
     std::unique_ptr<UtilityFactory> utilityFactory;
@@ -54,9 +58,13 @@ void StartUp(Singleton& s)
 IDriver* DSIDriverSingleton::GetDSIDriver()
 {
     Singleton& s = Instance();
+    if (s.started.load(std::memory_order_acquire))
+        return s.driver.get();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.driver)
+    if (!s.driver) {
         StartUp(s);
+        s.started.store(true, std::memory_order_release);
+    }
     return s.driver.get();
 }
 

@@ -2,9 +2,9 @@
 
 #include "libpq-int.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace
 {
@@ -25,7 +25,8 @@ void setBlockNext(char* block, char* next) { std::memcpy(block, &next, sizeof ne
 
 // A few standard blocks that PQclear gave back, for the next results to take. Small statements make
 // and free several results each; returning their blocks to the system every time would have it
-// shrink and grow the heap (and flush every thread's TLB) per statement.
+// shrink and grow the heap (and flush every thread's TLB) per statement. Slots taken and filled
+// atomically: threads running their own connections share the cache without waiting on each other.
 class BlockCache
 {
 public:
@@ -35,39 +36,52 @@ public:
     // A result cleared later, during the program's exit, frees its blocks itself.
     ~BlockCache()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (int i = 0; i < count_; ++i)
+        closed_.store(true);
+        for (std::atomic<char*>& slot : slots_)
         {
-            std::free(blocks_[i]);
+            std::free(slot.exchange(NULL));
         }
-        count_ = 0;
-        closed_ = true;
     }
 
     char* take()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return count_ > 0 ? blocks_[--count_] : NULL;
+        for (std::atomic<char*>& slot : slots_)
+        {
+            if (slot.load(std::memory_order_relaxed) != NULL)
+            {
+                char* block = slot.exchange(NULL, std::memory_order_acquire);
+                if (block != NULL)
+                {
+                    return block;
+                }
+            }
+        }
+        return NULL;
     }
 
     // False when the cache is full: the caller frees the block.
     bool give(char* block)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (closed_ || count_ == kCapacity)
+        if (closed_.load(std::memory_order_relaxed))
         {
             return false;
         }
-        blocks_[count_++] = block;
-        return true;
+        for (std::atomic<char*>& slot : slots_)
+        {
+            char* empty = NULL;
+            if (slot.load(std::memory_order_relaxed) == NULL &&
+                slot.compare_exchange_strong(empty, block, std::memory_order_release, std::memory_order_relaxed))
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
     static constexpr int kCapacity = 4;
-    std::mutex mutex_;
-    char* blocks_[kCapacity] = {};
-    int count_ = 0;
-    bool closed_ = false;
+    std::atomic<char*> slots_[kCapacity] = {};
+    std::atomic<bool> closed_{false};
 };
 
 BlockCache blockCache;

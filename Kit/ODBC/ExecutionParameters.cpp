@@ -17,9 +17,14 @@ SQLRETURN Run(StmtHandle& stmt) {
 }  // namespace
 
 void DescribeParameters(StmtHandle& stmt) {
-  stmt.paramExecution.reset();
-  stmt.parameters = std::make_unique<ParameterManager>();
+  // After a statement without parameters the manager is still empty, and the execution made for
+  // it serves the next statement that has none as well.
+  if (!stmt.parameters || stmt.parameters->Count() != 0) {
+    stmt.paramExecution.reset();
+    stmt.parameters = std::make_unique<ParameterManager>();
+  }
   stmt.Executor()->PopulateParameters(stmt.parameters.get());
+  if (stmt.parameters->Count() != 0) stmt.paramExecution.reset();
 }
 
 SQLRETURN RunWithParameters(StmtHandle& stmt) {

@@ -62,6 +62,46 @@ TEST_F(ParameterValues, EmptyValuesPutAtExecutionStayEmptyNotNull)
 
 // A wide value with a unit that is no character is refused, as the server refuses invalid UTF-8
 // in a narrow one (22021): nothing is stored, one row or an array.
+// Direct statements with and without parameters in turn on one handle: each is described and run
+// with its own parameters (none, a bound one, one left unbound) and its own column.
+TEST_F(ParameterValues, StatementsWithAndWithoutParametersTakeTurns)
+{
+    SQLINTEGER bound = 7;
+    struct Step {
+        const char* text;
+        bool bind;
+        const char* state;  // "" for success
+        const char* column;
+        const char* value;
+    };
+    const Step steps[] = {
+        {"select 1 as a", false, "", "a", "1"},
+        {"select ?::int + 1 as b", true, "", "b", "8"},
+        {"select 2 as a", true, "", "a", "2"},
+        {"select ?::int as c", false, "07002", "", ""},
+        {"select 3 as a", false, "", "a", "3"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        if (step.bind) {
+            SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &bound, 0, nullptr);
+        }
+        const SQLRETURN rc = SQLExecDirect(m_stmt, Text(step.text), SQL_NTS);
+        if (*step.state != '\0') {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_EQ(State(m_stmt), step.state);
+            continue;
+        }
+        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << State(m_stmt);
+        SQLCHAR name[32] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLDescribeCol(m_stmt, 1, name, sizeof name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_STREQ(reinterpret_cast<char*>(name), step.column);
+        EXPECT_EQ(Rows(), (std::vector<std::vector<Cell>>{{Cell(step.value)}}));
+    }
+}
+
 TEST_F(ParameterValues, WideTextThatIsNoCharactersIsRefused)
 {
     Exec("create temp table words (s varchar(20))");

@@ -426,6 +426,9 @@ int pqCheckInBufferSpace(int bytesNeeded, pg_conn* conn)
 
 int pqCheckOutBufferSpace(int bytesNeeded, pg_conn* conn)
 {
+    // Checked here first: every byte a message puts passes this way, and it nearly always fits.
+    if (bytesNeeded <= conn->outputBufferSize)
+        return 0;
     if (growBuffer(&conn->outputBuffer, &conn->outputBufferSize, bytesNeeded))
         return 0;
     printfPQExpBuffer(&conn->errorMessage, "cannot allocate memory for output buffer\n");

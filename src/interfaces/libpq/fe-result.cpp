@@ -278,6 +278,11 @@ void* pqResultAlloc(pg_result* res, size_t nBytes, bool isBinary)
 
 char* pqResultStrdup(pg_result* res, const char* str)
 {
+    // An empty text (a command description's usual copy text) takes no memory block.
+    if (res != NULL && str[0] == '\0')
+    {
+        return res->emptyText;
+    }
     const size_t size = std::strlen(str) + 1;
     char* space = static_cast<char*>(pqResultAlloc(res, size, false));
     if (space != NULL)

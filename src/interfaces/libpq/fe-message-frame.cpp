@@ -5,7 +5,10 @@
 #include "Bulkload/ByteBuffer.h"
 #include "libpq-int.h"
 
+#include <arpa/inet.h>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -83,17 +86,26 @@ LengthBounds boundsFor(const pg_conn* conn, char type)
 }
 } // namespace
 
+// Reads the type and the length in place, as pqGetc and pqGetInt would: every message passes here.
 FrameStatus pqGetMessageFrame(pg_conn* conn, MessageFrame* frame)
 {
-    conn->inputCursor = conn->inputStart;
-    if (pqGetc(&frame->type, conn))
+    const int start = conn->inputStart;
+    const int available = conn->inputEnd - start;
+    conn->inputCursor = start;
+    if (available < 1)
     {
         return FRAME_EMPTY;
     }
-    if (pqGetInt(&frame->length, 4, conn))
+    frame->type = conn->inputBuffer[start];
+    conn->inputCursor = start + 1;
+    if (available < 1 + kLengthWord)
     {
         return FRAME_INCOMPLETE;
     }
+    uint32_t length;
+    std::memcpy(&length, conn->inputBuffer + start + 1, sizeof length);
+    frame->length = static_cast<int>(ntohl(length));
+    conn->inputCursor = start + 1 + kLengthWord;
     const LengthBounds bounds = boundsFor(conn, frame->type);
     if (frame->length < bounds.min || frame->length > bounds.max)
     {

@@ -3,6 +3,8 @@
 #include "KPGDescribeResult.h"
 #include "KSettings.h"
 
+#include <cstring>
+
 namespace Kestova {
 
 namespace {
@@ -58,9 +60,9 @@ bool KColumnList::IsSame(const ColumnSource& source, const KPGDescribeResult& de
         && source.typeModifier == description.GetFieldTypeModifier(column)
         && source.nullable == description.IsFieldNullable(column)
         && source.identity == description.IsFieldIdentity(column)
-        && source.name == OrEmpty(description.GetFieldName(column))
-        && source.tableName == OrEmpty(description.GetFieldTableName(column))
-        && source.schemaName == OrEmpty(description.GetFieldSchemaName(column));
+        && std::strcmp(source.name.c_str(), OrEmpty(description.GetFieldName(column))) == 0
+        && std::strcmp(source.tableName.c_str(), OrEmpty(description.GetFieldTableName(column))) == 0
+        && std::strcmp(source.schemaName.c_str(), OrEmpty(description.GetFieldSchemaName(column))) == 0;
 }
 
 } // namespace Kestova

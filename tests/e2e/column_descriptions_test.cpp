@@ -3,6 +3,7 @@
 
 #include "OdbcSession.h"
 
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -53,11 +54,25 @@ TEST_F(ColumnDescriptions, TheBaseColumnNameIsTheTableColumnsNeverTheAlias)
     std::string query = "select t1_fid1 as fid1, t1_name, t1_fid1 + 1 as computed from " + m_table;
     const std::vector<std::string> labels = {"fid1", "t1_name", "computed"};
     const std::vector<std::string> baseNames = {"t1_fid1", "t1_name", ""};
-    for (const bool prepared : {true, false}) {
-        SCOPED_TRACE(prepared ? "prepared" : "executed directly");
-        const SQLRETURN rc = prepared ? SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS)
-                                      : SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS);
-        ASSERT_EQ(SQL_SUCCESS, rc) << State(m_stmt);
+    SQLCHAR* text = reinterpret_cast<SQLCHAR*>(query.data());
+    const struct {
+        const char* name;
+        std::function<SQLRETURN()> run;
+    } ways[] = {
+        {"prepared", [&] { return SQLPrepare(m_stmt, text, SQL_NTS); }},
+        {"executed directly", [&] { return SQLExecDirect(m_stmt, text, SQL_NTS); }},
+        // a prepared statement run again keeps its columns and their descriptions
+        {"prepared, executed twice",
+         [&] {
+             SQLPrepare(m_stmt, text, SQL_NTS);
+             SQLExecute(m_stmt);
+             SQLFreeStmt(m_stmt, SQL_CLOSE);
+             return SQLExecute(m_stmt);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_EQ(SQL_SUCCESS, way.run()) << State(m_stmt);
         for (SQLUSMALLINT column = 1; column <= 3; ++column) {
             EXPECT_EQ(ColAttribute(column, SQL_DESC_LABEL), labels[column - 1]);
             EXPECT_EQ(ColAttribute(column, SQL_DESC_BASE_COLUMN_NAME), baseNames[column - 1]);
@@ -81,6 +96,34 @@ TEST_F(ColumnDescriptions, WhileARowsResultStillArrivesTheBaseColumnNameWaitsFor
     EXPECT_EQ(rows, 20000);
     EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME), "t1_fid1");
     SQLFreeStmt(m_stmt, SQL_CLOSE);
+}
+
+// Nor while another statement keeps a load open on the connection (autocommit off), and asking
+// loses no row of it.
+TEST_F(ColumnDescriptions, AskingDuringAnotherStatementsLoadLosesNoRowOfIt)
+{
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+    std::string query = "select t1_fid1 as fid1 from " + m_table;
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS)) << State(m_stmt);
+    SQLHSTMT load = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &load)));
+    std::string insert = "insert into " + m_table + " (t1_fid1) values (?)";
+    ASSERT_EQ(SQL_SUCCESS, SQLPrepare(load, reinterpret_cast<SQLCHAR*>(insert.data()), SQL_NTS)) << State(load);
+    SQLINTEGER values[3] = {1, 2, 3};
+    ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(load, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(3), 0));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(load, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, values, 0,
+                                            nullptr));
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(load)) << State(load);
+    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME), "");
+    ASSERT_EQ(SQL_SUCCESS, SQLExecute(load)) << State(load);
+    SQLFreeHandle(SQL_HANDLE_STMT, load);
+    // turning autocommit on commits, and lets the fixture's drop take effect
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0)));
+    std::string count = "select count(*) from " + m_table;
+    EXPECT_EQ(Column(SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(count.data()), SQL_NTS), 1),
+              std::vector<Cell>{Cell("6")});
 }
 
 } // namespace

@@ -14,10 +14,13 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 } // namespace
 
-KColumnList::KColumnList() : m_threePartNaming(false), m_columnsAsChar(false), m_isJetClient(false) {}
+KColumnList::KColumnList()
+    : m_columns(nullptr, nullptr), m_threePartNaming(false), m_columnsAsChar(false), m_isJetClient(false)
+{
+}
 
-KColumnList::KColumnList(const KPGDescribeResult& description, const KSettings& settings)
-    : m_catalogName(settings.m_threePartNaming ? settings.m_database : std::string()),
+KColumnList::KColumnList(const KPGDescribeResult& description, KSettings& settings, Kit::ILogger* log)
+    : m_columns(&settings, log), m_catalogName(settings.m_threePartNaming ? settings.m_database : std::string()),
       m_threePartNaming(settings.m_threePartNaming), m_columnsAsChar(settings.m_columnsAsChar),
       m_isJetClient(settings.m_isJetClient)
 {
@@ -48,6 +51,8 @@ KColumnList::ColumnSource KColumnList::SourceOf(const KPGDescribeResult& descrip
     return {OrEmpty(description.GetFieldName(column)),
             OrEmpty(description.GetFieldTableName(column)),
             OrEmpty(description.GetFieldSchemaName(column)),
+            description.GetFieldTableOid(column),
+            description.GetFieldColumnNumber(column),
             description.GetFieldType(column),
             description.GetFieldTypeModifier(column),
             description.IsFieldNullable(column),
@@ -56,7 +61,8 @@ KColumnList::ColumnSource KColumnList::SourceOf(const KPGDescribeResult& descrip
 
 bool KColumnList::IsSame(const ColumnSource& source, const KPGDescribeResult& description, int column)
 {
-    return source.typeOid == description.GetFieldType(column)
+    return source.typeOid == description.GetFieldType(column) && source.tableOid == description.GetFieldTableOid(column)
+        && source.columnNumber == description.GetFieldColumnNumber(column)
         && source.typeModifier == description.GetFieldTypeModifier(column)
         && source.nullable == description.IsFieldNullable(column)
         && source.identity == description.IsFieldIdentity(column)

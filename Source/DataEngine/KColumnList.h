@@ -1,10 +1,14 @@
 #pragma once
 
-#include "DSIResultSetColumns.h"
+#include "KResultColumns.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace Kit {
+class ILogger;
+}
 
 namespace Kestova {
 
@@ -14,20 +18,24 @@ struct KSettings;
 // The columns of one row description as the kit reads them, with the server type of each column's
 // cells. Never changed once built, so the result sets of statements that the server describes
 // alike share one list: the kit then finds the same list again and keeps what it derived from it
-// (the row descriptor's records, the cells' values and their converters).
+// (the row descriptor's records, the cells' values and their converters). Base column names, which
+// the server may rename at any time, are looked up again for each result set that takes the list.
 class KColumnList {
 public:
     // No columns.
     KColumnList();
     // Records what the list is built from; the result set that builds it adds the columns.
-    KColumnList(const KPGDescribeResult& description, const KSettings& settings);
+    KColumnList(const KPGDescribeResult& description, KSettings& settings, Kit::ILogger* log);
     KColumnList(const KColumnList&) = delete;
     KColumnList& operator=(const KColumnList&) = delete;
 
     // Whether the list was built from a description of the same columns under the same settings.
     bool IsBuiltFrom(const KPGDescribeResult& description, const KSettings& settings) const;
 
-    Kit::DSIResultSetColumns& Columns() { return m_columns; }
+    // For a further result set: the base column names it may ask for are not yet looked up.
+    void Reuse() { m_columns.ForgetBaseColumnNames(); }
+
+    KResultColumns& Columns() { return m_columns; }
     // By column (from 0), the server type of its cells.
     std::vector<uint64_t>& TypeOids() { return m_typeOids; }
 
@@ -37,6 +45,8 @@ private:
         std::string name;
         std::string tableName;
         std::string schemaName;
+        uint64_t tableOid;
+        int columnNumber;
         uint64_t typeOid;
         int32_t typeModifier;
         bool nullable;
@@ -45,7 +55,7 @@ private:
     static ColumnSource SourceOf(const KPGDescribeResult& description, int column);
     static bool IsSame(const ColumnSource& source, const KPGDescribeResult& description, int column);
 
-    Kit::DSIResultSetColumns m_columns;
+    KResultColumns m_columns;
     std::vector<uint64_t> m_typeOids;
     std::vector<ColumnSource> m_sources;
     // The connection's settings the columns depend on.

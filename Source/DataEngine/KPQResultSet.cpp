@@ -49,8 +49,10 @@ void KPQResultSet::Initialize(KPGResult& result, bool setupColumns)
 void KPQResultSet::SetupColumns(const KPGDescribeResult& description)
 {
     std::shared_ptr<KColumnList>& last = m_settings->m_lastColumns;
-    if (last == nullptr || !last->IsBuiltFrom(description, *m_settings)) {
-        auto columns = std::make_shared<KColumnList>(description, *m_settings);
+    if (last != nullptr && last->IsBuiltFrom(description, *m_settings)) {
+        last->Reuse();
+    } else {
+        auto columns = std::make_shared<KColumnList>(description, *m_settings, m_log);
         BuildColumns(description, *columns);
         last = std::move(columns);
     }
@@ -97,7 +99,8 @@ void KPQResultSet::BuildColumns(const KPGDescribeResult& description, KColumnLis
         } else {
             KTypeUtilities::SetMetadata(*type, typeModifier);
         }
-        columns.Columns().AddColumn(std::make_unique<Kit::DSIResultSetColumn>(std::move(type), std::move(metadata)));
+        columns.Columns().AddColumn(std::make_unique<Kit::DSIResultSetColumn>(std::move(type), std::move(metadata)),
+                                    description.GetFieldTableOid(i), description.GetFieldColumnNumber(i));
     }
 }
 

@@ -16,10 +16,11 @@ class KPGDescribeResult;
 struct KSettings;
 
 // The columns of one row description as the kit reads them, with the server type of each column's
-// cells. Never changed once built, so the result sets of statements that the server describes
-// alike share one list: the kit then finds the same list again and keeps what it derived from it
-// (the row descriptor's records, the cells' values and their converters). Base column names, which
-// the server may rename at any time, are looked up again for each result set that takes the list.
+// cells. Its columns never change once built, so the result sets of statements that the server
+// describes alike share one list: the kit then finds the same list again and keeps what it
+// derived from it (the row descriptor's records, the cells' values and their converters). Base
+// column names, which a rename may change meanwhile, are looked up again for each result set that
+// takes the list.
 class KColumnList {
 public:
     // No columns.

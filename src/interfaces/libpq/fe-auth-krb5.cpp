@@ -14,9 +14,9 @@
 
 namespace
 {
-// The Kerberos state of one login. A context is never shared between threads,
-// so each login has its own and takes no lock: one slow server holds up no
-// other login.
+// The Kerberos state of one login. A library context must not serve two
+// threads at once, so each login has its own and takes no lock: one slow
+// server holds up no other login.
 struct Krb5Session
 {
     krb5_context context = nullptr;

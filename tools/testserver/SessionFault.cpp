@@ -20,6 +20,7 @@ bool SessionFault::arm(const std::string& text) {
     if (point == "end of batch") armed.point = Point::EndOfBatch;
     else if (point == "end of load") armed.point = Point::EndOfLoad;
     else if (point == "commit") armed.point = Point::Commit;
+    else if (point == "idle") armed.point = Point::Idle;
     else return false;
     armed_ = armed;
     return true;

@@ -12,10 +12,11 @@ namespace testserver {
 // stopped (a FATAL administrator shutdown, as a server restart sends, then the connection closed).
 // Either way the backend session goes with it, so its open transaction is rolled back.
 // Points: "end of batch" (the client's end of a COPY LOCAL batch), "end of load" (the client's end
-// of a COPY LOCAL stream), "commit" (a COMMIT statement). 'none' disarms.
+// of a COPY LOCAL stream), "commit" (a COMMIT statement), "idle" (the session has answered
+// everything, ready-for-query included, and waits for the client). 'none' disarms.
 class SessionFault {
 public:
-    enum class Point { EndOfBatch, EndOfLoad, Commit };
+    enum class Point { EndOfBatch, EndOfLoad, Commit, Idle };
 
     // False for a text that names no fault; the armed fault stays as it was.
     bool arm(const std::string& text);

@@ -14,7 +14,7 @@ std::unordered_set<Handle*>& Registry() {
 
 }  // namespace
 
-Handle::Handle(SQLSMALLINT type) : m_type(type), m_listener(m_diag) {}
+Handle::Handle(SQLSMALLINT type) : m_type(type), m_diag([this] { return Log(); }), m_listener(m_diag) {}
 
 Handle::~Handle() = default;
 

@@ -235,6 +235,14 @@ std::string RenderC(const SqlCData& data, const void* buffer)
         auto time = Load<SQL_TIME_STRUCT>(buffer);
         return Format("%02u:%02u:%02u", time.hour, time.minute, time.second);
     }
+    case SQL_C_GUID: {
+        auto guid = Load<SQLGUID>(buffer);
+        std::string data4;
+        for (unsigned char byte : guid.Data4) {
+            data4 += Format("%02X", byte);
+        }
+        return Format("%08X %04X %04X ", static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3) + data4;
+    }
     case SQL_C_TYPE_TIMESTAMP: {
         auto ts = Load<SQL_TIMESTAMP_STRUCT>(buffer);
         return Format("%04d-%02u-%02u %02u:%02u:%02u.%09u", ts.year, ts.month, ts.day, ts.hour, ts.minute,

@@ -46,7 +46,9 @@ std::string RenderWide(const char* buffer, EncodingType encoding)
     std::string utf8;
     char bytes[4];
     for (std::size_t pos = 0; pos < units;) {
-        utf8.append(bytes, EncodeUtf8(DecodeWide(buffer, units, encoding, pos), bytes));
+        const char32_t c = DecodeWide(buffer, units, encoding, pos);
+        // Half a pair left by a cut shows as U+FFFD.
+        utf8.append(bytes, EncodeUtf8(c == NOT_A_CHARACTER ? 0xFFFD : c, bytes));
     }
     return utf8;
 }

@@ -1,14 +1,12 @@
 #include "Handles.h"
 
-#include <unordered_set>
+#include "HandleTable.h"
 
 namespace Kit {
 namespace {
 
-std::mutex g_registryMutex;
-
-std::unordered_set<Handle*>& Registry() {
-  static std::unordered_set<Handle*> handles;
+HandleTable& Registry() {
+  static HandleTable handles;
   return handles;
 }
 
@@ -83,20 +81,13 @@ IDataEngine& StmtHandle::DataEngine() {
   return *m_dataEngine;
 }
 
-void HandleRegistry::Add(Handle* handle) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  Registry().insert(handle);
-}
+void HandleRegistry::Add(Handle* handle) { Registry().Add(handle); }
 
-void HandleRegistry::Remove(Handle* handle) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  Registry().erase(handle);
-}
+void HandleRegistry::Remove(Handle* handle) { Registry().Remove(handle); }
 
 Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
   auto* candidate = static_cast<Handle*>(handle);
-  if (handle == nullptr || Registry().count(candidate) == 0 || candidate->Type() != type) return nullptr;
+  if (!Registry().Contains(candidate) || candidate->Type() != type) return nullptr;
   return candidate;
 }
 

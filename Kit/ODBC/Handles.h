@@ -168,8 +168,9 @@ class StmtHandle : public Handle {
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
   bool prepared = false;
-  // The prepared text's parameters, and the execution that binds them while it runs; both go
-  // after the executor (declared below), which may still reach them as it goes.
+  // The prepared text's parameters, and the execution that binds them (kept for the next one
+  // with the same bindings); both go after the executor (declared below), which may still reach
+  // them as it goes.
   std::unique_ptr<ParameterManager> parameters;
   std::unique_ptr<ParameterExecution> paramExecution;
 

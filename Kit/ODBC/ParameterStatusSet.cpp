@@ -18,8 +18,13 @@ SQLUSMALLINT OdbcStatus(DSIParamSetStatus status) {
 
 }  // namespace
 
-ParameterStatusSet::ParameterStatusSet(const ParameterArrayShape& shape)
-    : m_shape(shape), m_rowFailed(shape.size, false) {
+ParameterStatusSet::ParameterStatusSet(const ParameterArrayShape& shape) : m_shape(shape) { Restart(); }
+
+void ParameterStatusSet::Restart() {
+  m_rows.clear();
+  m_rowFailed.assign(m_shape.size, false);
+  m_processed = 0;
+  m_failed = 0;
   if (m_shape.statuses != nullptr)
     for (SQLULEN row = 0; row < m_shape.size; ++row) m_shape.statuses[row] = SQL_PARAM_UNUSED;
   if (m_shape.processed != nullptr) *m_shape.processed = 0;

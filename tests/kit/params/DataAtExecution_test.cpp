@@ -4,6 +4,7 @@
 #include "ErrorException.h"
 #include "ParameterFixture.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -68,6 +69,30 @@ TEST_F(DataAtExecution, ArrayAsksRowByRowAndValuesArriveWhole)
     EXPECT_EQ(SQL_SUCCESS, execution->Execute(*executor, &listener));
     EXPECT_TRUE(executor->finalized);
     EXPECT_EQ((Sets{{"12:hello", "4:7", "-9:a\U0001F600b"}, {"12:x", "4:12", "-9:NULL"}}), executor->check.Sets());
+}
+
+// The statement runs its execution again while the bindings stay the same: each run reads the
+// lengths anew, so a value bound one run may be asked for at execution the next, and back.
+TEST_F(DataAtExecution, ExecutionRunAgainLooksAtTheLengthsAgain)
+{
+    Prepare("INSERT ?");
+    char text[8] = "one";
+    SQLLEN length = SQL_NTS;
+    Bind(SQL_C_CHAR, SQL_VARCHAR, text, &length, 0, 0, sizeof text);
+    ASSERT_EQ(SQL_SUCCESS, Run());
+    EXPECT_EQ((Sets{{"12:one"}}), executor->check.Sets());
+
+    length = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(SQL_NEED_DATA, execution->Start());
+    PutAll({{text, {"two"}}});
+    ASSERT_EQ(SQL_SUCCESS, execution->Execute(*executor, &listener));
+    EXPECT_EQ((Sets{{"12:two"}}), executor->check.Sets());
+
+    length = 3;
+    std::memcpy(text, "six", 3);
+    ASSERT_EQ(SQL_SUCCESS, execution->Start());
+    ASSERT_EQ(SQL_SUCCESS, execution->Execute(*executor, &listener));
+    EXPECT_EQ((Sets{{"12:six"}}), executor->check.Sets());
 }
 
 TEST_F(DataAtExecution, PutErrors)

@@ -35,11 +35,9 @@ SQLRETURN ConnectDsn(SQLHDBC handle, const void* dsn, SQLSMALLINT dsnLength, con
                      const void* pwd, SQLSMALLINT pwdLength, bool wide) {
   return ApiCall<ConnHandle>(handle, [&](ConnHandle& conn) {
     RequireAllocated(conn);
-    if (wide) {
-      LearnWideUnit(dsn, dsnLength);
-      LearnWideUnit(uid, uidLength);
-      LearnWideUnit(pwd, pwdLength);
-    }
+    // Only the data source name: a user name or password may be a single character, whose shape
+    // cannot tell the unit without reading past its end.
+    if (wide) LearnWideUnit(dsn, dsnLength);
     ConnectionString settings;
     settings.Add("DSN", ReadText(dsn, dsnLength, wide));
     // arguments given override the data source's entry; absent ones leave it alone

@@ -12,14 +12,18 @@ namespace testserver {
 // stopped (a FATAL administrator shutdown, as a server restart sends, then the connection closed).
 // Either way the backend session goes with it, so its open transaction is rolled back.
 // Points: "end of batch" (the client's end of a COPY LOCAL batch), "end of load" (the client's end
-// of a COPY LOCAL stream), "commit" (a COMMIT statement). 'none' disarms.
+// of a COPY LOCAL stream), "commit" (a COMMIT statement), "copy data" (a copy-data message of a
+// COPY LOCAL, such as one row of a batch insert), "execute" (an extended-query Execute). A count
+// after the point, as in "kill at copy data 1000", waits for that many arrivals at it; without
+// one the first arrival ends the session. 'none' disarms.
 class SessionFault {
 public:
-    enum class Point { EndOfBatch, EndOfLoad, Commit };
+    enum class Point { EndOfBatch, EndOfLoad, Commit, CopyData, Execute };
 
     // False for a text that names no fault; the armed fault stays as it was.
     bool arm(const std::string& text);
-    // Ends the session by throwing SessionEnded when the armed fault is at this point.
+    // Ends the session by throwing SessionEnded when the armed fault is at this point and its
+    // count is reached.
     void reach(Point point, ClientChannel& channel);
 
 private:
@@ -27,6 +31,8 @@ private:
     struct Armed {
         Action action;
         Point point;
+        // Arrivals at the point still to come before the fault strikes, this one included.
+        unsigned long remaining;
     };
 
     std::optional<Armed> armed_;

@@ -19,7 +19,7 @@ SQLUSMALLINT OdbcStatus(DSIParamSetStatus status) {
 }  // namespace
 
 ParameterStatusSet::ParameterStatusSet(const ParameterArrayShape& shape)
-    : m_shape(shape), m_rowFailed(shape.size, false) {
+    : m_shape(shape), m_rowStatus(shape.size, SQL_PARAM_UNUSED) {
   if (m_shape.statuses != nullptr)
     for (SQLULEN row = 0; row < m_shape.size; ++row) m_shape.statuses[row] = SQL_PARAM_UNUSED;
   if (m_shape.processed != nullptr) *m_shape.processed = 0;
@@ -42,6 +42,14 @@ void ParameterStatusSet::SetStatus(std::uint64_t setNumber, DSIParamSetStatus st
   Write(RowOf(setNumber), OdbcStatus(status));
 }
 
+void ParameterStatusSet::SettleFailedExecution(std::uint64_t taken) {
+  for (std::uint64_t set = 1; set <= taken; ++set)
+    if (m_rowStatus[RowOf(set)] == SQL_PARAM_UNUSED) Write(RowOf(set), SQL_PARAM_DIAG_UNAVAILABLE);
+  m_processed = 0;
+  for (const SQLUSMALLINT status : m_rowStatus) m_processed += status != SQL_PARAM_UNUSED;
+  if (m_shape.processed != nullptr) *m_shape.processed = m_processed;
+}
+
 SQLRETURN ParameterStatusSet::Outcome(SQLRETURN executed) const {
   if (executed != SQL_SUCCESS || m_failed == 0) return executed;
   return AllFailed() ? SQL_ERROR : SQL_SUCCESS_WITH_INFO;
@@ -49,10 +57,8 @@ SQLRETURN ParameterStatusSet::Outcome(SQLRETURN executed) const {
 
 void ParameterStatusSet::Write(SQLULEN row, SQLUSMALLINT status) {
   const bool failed = status == SQL_PARAM_ERROR;
-  if (failed != m_rowFailed[row]) {
-    m_rowFailed[row] = failed;
-    failed ? ++m_failed : --m_failed;
-  }
+  if (failed != (m_rowStatus[row] == SQL_PARAM_ERROR)) failed ? ++m_failed : --m_failed;
+  m_rowStatus[row] = status;
   if (m_shape.statuses != nullptr) m_shape.statuses[row] = status;
 }
 

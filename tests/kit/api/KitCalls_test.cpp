@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -139,6 +140,37 @@ TEST_F(KitCalls, DisconnectFreesTheStatements)
     ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(m_dbc));
     EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeStmt(stmt, SQL_CLOSE));
     Connect();  // the handle connects again
+}
+
+// A failure on the way to the next result (here the rest of the current one cannot be read)
+// ends the results, as a failed execution has none: nothing is left to fetch or move to.
+TEST_F(KitCalls, AFailureOnTheWayToTheNextResultLeavesNoResults)
+{
+    Connect();
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+    std::string sql = "LOST BATCH";
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+
+    EXPECT_EQ(SQL_ERROR, SQLMoreResults(stmt));
+    EXPECT_EQ("08S01", State(SQL_HANDLE_STMT, stmt));
+    SQLSMALLINT columns = -1;
+    const struct {
+        SQLRETURN rc;
+        const char* state;
+    } after[] = {
+        {SQLFetch(stmt), "HY010"},
+        {SQLMoreResults(stmt), "HY010"},
+        {SQLNumResultCols(stmt, &columns), "HY010"},
+    };
+    for (const auto& c : after) {
+        EXPECT_EQ(SQL_ERROR, c.rc);
+    }
+    EXPECT_EQ("HY010", State(SQL_HANDLE_STMT, stmt));
+    // The statement runs again.
+    sql = "UPDATE 1";
+    EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
 }
 
 } // namespace

@@ -1,15 +1,25 @@
 #include "Handles.h"
 
+#include <condition_variable>
 #include <unordered_set>
 
 namespace Kit {
 namespace {
 
 std::mutex g_registryMutex;
+// Signalled when the last call using a retired handle lets go of it.
+std::condition_variable g_released;
 
 std::unordered_set<Handle*>& Registry() {
   static std::unordered_set<Handle*> handles;
   return handles;
+}
+
+// Under the registry's lock.
+Handle* Lookup(SQLHANDLE handle, SQLSMALLINT type) {
+  auto* candidate = static_cast<Handle*>(handle);
+  if (handle == nullptr || Registry().count(candidate) == 0 || candidate->Type() != type) return nullptr;
+  return candidate;
 }
 
 }  // namespace
@@ -47,6 +57,18 @@ StmtHandle::~StmtHandle() {
   m_conn.cursorNames.Release(this);
   for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
     HandleRegistry::Remove(desc);
+}
+
+void StmtHandle::Unregister() {
+  HandleRegistry::Remove(this);
+  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
+    HandleRegistry::Remove(desc);
+}
+
+void StmtHandle::AwaitRelease() {
+  HandleRegistry::AwaitRelease(this);
+  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
+    HandleRegistry::AwaitRelease(desc);
 }
 
 DescHandle& StmtHandle::ImplicitDescriptor(SQLINTEGER attribute) {
@@ -91,13 +113,29 @@ void HandleRegistry::Add(Handle* handle) {
 void HandleRegistry::Remove(Handle* handle) {
   std::lock_guard<std::mutex> lock(g_registryMutex);
   Registry().erase(handle);
+  handle->m_retired = true;
+}
+
+void HandleRegistry::AwaitRelease(Handle* handle) {
+  std::unique_lock<std::mutex> lock(g_registryMutex);
+  g_released.wait(lock, [handle] { return handle->m_users == 0; });
 }
 
 Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
   std::lock_guard<std::mutex> lock(g_registryMutex);
-  auto* candidate = static_cast<Handle*>(handle);
-  if (handle == nullptr || Registry().count(candidate) == 0 || candidate->Type() != type) return nullptr;
-  return candidate;
+  return Lookup(handle, type);
+}
+
+Handle* HandleRegistry::Use(SQLHANDLE handle, SQLSMALLINT type) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  Handle* found = Lookup(handle, type);
+  if (found != nullptr) ++found->m_users;
+  return found;
+}
+
+void HandleRegistry::Release(Handle* handle) {
+  std::lock_guard<std::mutex> lock(g_registryMutex);
+  if (--handle->m_users == 0 && handle->m_retired) g_released.notify_all();
 }
 
 }  // namespace Kit

@@ -2,11 +2,13 @@
 // kit's own checks are seen (a driver manager catches some of them first).
 
 #include "KitSession.h"
+#include "MockStatement.h"
 #include "OdbcHeaders.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +142,33 @@ TEST_F(KitCalls, DisconnectFreesTheStatements)
     ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(m_dbc));
     EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeStmt(stmt, SQL_CLOSE));
     Connect();  // the handle connects again
+}
+
+// Once the disconnect has begun to free the statements, none of them can be reached: a call from
+// another thread meanwhile finds an invalid handle, not a statement about to go.
+TEST_F(KitCalls, DisconnectTakesEveryStatementOutOfReachBeforeFreeingOne)
+{
+    Connect();
+    SQLHSTMT statements[2] = {};
+    for (SQLHSTMT& stmt : statements) {
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+    }
+    std::vector<SQLRETURN> meanwhile;
+    KitMock::MockStatement::onDestroy = [&] {
+        std::thread other([&] {
+            for (SQLHSTMT stmt : statements) {
+                SQLCHAR state[6];
+                SQLINTEGER native = 0;
+                SQLSMALLINT length = 0;
+                meanwhile.push_back(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, nullptr, 0, &length));
+            }
+        });
+        other.join();
+    };
+    const SQLRETURN rc = SQLDisconnect(m_dbc);
+    KitMock::MockStatement::onDestroy = nullptr;
+    EXPECT_EQ(SQL_SUCCESS, rc);
+    EXPECT_EQ(std::vector<SQLRETURN>(4, SQL_INVALID_HANDLE), meanwhile);
 }
 
 // A failure on the way to the next result (here the rest of the current one cannot be read)

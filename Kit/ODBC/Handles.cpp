@@ -1,5 +1,6 @@
 #include "Handles.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <unordered_set>
 
@@ -7,8 +8,9 @@ namespace Kit {
 namespace {
 
 std::mutex g_registryMutex;
-// Signalled when the last call using a retired handle lets go of it.
+// Signalled when the last call using a handle lets go of it while someone waits to free one.
 std::condition_variable g_released;
+std::atomic<int> g_awaiting{0};
 
 std::unordered_set<Handle*>& Registry() {
   static std::unordered_set<Handle*> handles;
@@ -118,7 +120,9 @@ void HandleRegistry::Remove(Handle* handle) {
 
 void HandleRegistry::AwaitRelease(Handle* handle) {
   std::unique_lock<std::mutex> lock(g_registryMutex);
+  ++g_awaiting;
   g_released.wait(lock, [handle] { return handle->m_users == 0; });
+  --g_awaiting;
 }
 
 Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
@@ -133,9 +137,13 @@ Handle* HandleRegistry::Use(SQLHANDLE handle, SQLSMALLINT type) {
   return found;
 }
 
+// Without the registry's lock, which every call would otherwise take twice. Once the count is
+// down the handle may be gone at once: only the registry's own state is read after it.
 void HandleRegistry::Release(Handle* handle) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  if (--handle->m_users == 0 && handle->m_retired) g_released.notify_all();
+  if (--handle->m_users == 0 && g_awaiting > 0) {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_released.notify_all();
+  }
 }
 
 }  // namespace Kit

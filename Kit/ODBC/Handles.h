@@ -51,8 +51,8 @@ class Handle {
   Diagnostics m_diag;
   DiagnosticListener m_listener;
   std::atomic<bool> m_retired{false};
-  // Calls that found the handle and have not let go of it; guarded by the registry's lock.
-  int m_users = 0;
+  // Calls that found the handle and have not let go of it; counted up under the registry's lock.
+  std::atomic<int> m_users{0};
 };
 
 class ConnHandle;

@@ -193,6 +193,13 @@ void KConnection::OpenSession(const ServerSettings& server)
             ParseBackupServerNodes(m_settings.m_backupServerNode, server.primaryPort);
         attempts.insert(attempts.end(), nodes.begin(), nodes.end());
     }
+    // Checked before the first attempt: a bad port would otherwise only show when its node's turn came.
+    for (const KServerAddress& address : attempts) {
+        if (!address.HasUsablePort()) {
+            throw Kit::ErrorException(Kit::DIAG_UNABLE_TO_ESTABLISH_CONN, K_COMPONENT_ID, K_INVALID_PORT_MSGID(),
+                                      {Kit::WString(address.port), Kit::WString(address.host)});
+        }
+    }
     // Only a server that gives no answer moves on to the next node; an error answer ends the connect.
     for (const KServerAddress& address : attempts) {
         if (TryServer(server, address.host, address.port)) {

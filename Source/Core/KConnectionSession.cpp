@@ -95,8 +95,7 @@ void KConnection::SetProperty(int32_t key, Kit::AttributeData* value)
 Kit::AttributeData* KConnection::GetProperty(int32_t key)
 {
     if (key == Kit::DSI_CONN_CONNECTION_DEAD) {
-        return m_settings.m_pgConnection.GetStatus() == CONN_PHASE_BAD ? m_settings.m_trueValue
-                                                                       : m_settings.m_falseValue;
+        return m_settings.m_pgConnection.IsDead() ? m_settings.m_trueValue : m_settings.m_falseValue;
     }
     return Kit::DSIConnection::GetProperty(key);
 }

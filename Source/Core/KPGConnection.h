@@ -79,6 +79,9 @@ public:
     // True once the client library has given a session up: the server closed it or a read or
     // write failed. Nothing sent on it reaches a server any more. False without a session.
     bool IsLost() const { return m_conn != nullptr && GetStatus() == CONN_PHASE_BAD; }
+    // True without a session, once the client library has given it up, or when the socket shows
+    // at once that the server has closed it; asks the server nothing.
+    bool IsDead() const { return PQconnectionDead(m_conn) != 0; }
     // The state of a failure the server gave no SQLSTATE for: a lost connection is a
     // communication link failure (08S01), anything else a general error (HY000).
     Kit::DiagState FailureState() const

@@ -1,5 +1,7 @@
 #include "KServerAddress.h"
 
+#include "libpq-fe.h"
+
 #include <algorithm>
 
 namespace Kestova {
@@ -34,6 +36,8 @@ KServerAddress ParseNode(const std::string& piece, const std::string& primaryPor
 }
 
 } // namespace
+
+bool KServerAddress::HasUsablePort() const { return port.empty() || PQportNumber(port.c_str()) > 0; }
 
 std::vector<KServerAddress> ParseBackupServerNodes(const std::string& nodes, const std::string& primaryPort)
 {

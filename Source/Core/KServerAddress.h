@@ -10,6 +10,9 @@ struct KServerAddress {
     std::string host;
     std::string port;
 
+    // An empty port leaves the client library its default; any other must name a port.
+    bool HasUsablePort() const;
+
     bool operator==(const KServerAddress& other) const { return host == other.host && port == other.port; }
 };
 

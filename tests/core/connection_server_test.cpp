@@ -382,6 +382,87 @@ TEST_F(ConnectionServerTest, ARejectedLoginTriesNoBackupNode)
     EXPECT_EQ(Property(Kit::DSI_CONN_CONNECTION_DEAD), 1u);
 }
 
+TEST_F(ConnectionServerTest, AnSslModeThatNamesNoModeIsRefusedRatherThanCheckingLess)
+{
+    // The server's certificate is signed by a trusted authority but names another host: only the
+    // host-name check of verify-full refuses it, so no spelling of that mode may connect.
+    const std::string accepted = " (accepted: disable, allow, prefer, require, verify-ca, verify-full)";
+    struct Case {
+        const char* mode;
+        std::string refusal;  // a part of the error text
+    };
+    const Case cases[] = {
+        {"verify_full", "invalid sslmode value: \"verify_full\"" + accepted},
+        {"verifyfull", "invalid sslmode value: \"verifyfull\"" + accepted},
+        {"verify-full ", "invalid sslmode value: \"verify-full \"" + accepted},
+        {"bogus", "invalid sslmode value: \"bogus\"" + accepted},
+        {"", "invalid sslmode value: \"\"" + accepted},
+        // The driver takes the mode in any case.
+        {"Verify-Full", "does not match host name"},
+    };
+    for (const Case& c : cases) {
+        auto settings = BaseSettings();
+        settings[Kit::WString("Port")] = Kit::Variant(Env("KESTOVA_TEST_TLS_OTHER_PORT"));
+        settings[Kit::WString("SSLCaFile")] = Kit::Variant(Env("KESTOVA_TEST_TLS_DIR") + "/ca.crt");
+        settings[Kit::WString("SSLMode")] = Kit::Variant(c.mode);
+        try {
+            Connect(*m_connection, settings);
+            ADD_FAILURE() << '"' << c.mode << "\": connected";
+            m_connection->Disconnect();
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), "08001") << c.mode;
+            ASSERT_EQ(error.GetMessageParams().size(), 1u) << c.mode;
+            const std::string text = error.GetMessageParams()[0].GetAsUTF8();
+            EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(ConnectionServerTest, APortThatIsNotAWholeNumberFrom1To65535IsRefusedBeforeAnyNodeIsTried)
+{
+    const std::string port = Env("KESTOVA_TEST_PORT");
+    const long long number = std::stoll(port);
+    const std::string node = Env("KESTOVA_TEST_HOST") + ":";
+    // Each bad port used to reach the server's own port: wrapped, cut short or read past its sign.
+    struct Case {
+        std::string port;
+        std::string backupNodes;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {std::to_string(number + 65536), "", std::to_string(number + 65536)},
+        {std::to_string(number + (1LL << 32)), "", std::to_string(number + (1LL << 32))},
+        {port + "abc", "", port + "abc"},
+        {"+" + port, "", "+" + port},
+        {" " + port, "", " " + port},
+        {"-1", "", "-1"},
+        {"0", "", "0"},
+        // A bad node is refused even when an earlier one would answer, and no bad port gives way to
+        // the next node.
+        {port, node + std::to_string(number + 65536), std::to_string(number + 65536)},
+        {port, "[::1]:" + port + "x", port + "x"},
+        {port + "abc", node + port, port + "abc"},
+    };
+    for (const Case& c : cases) {
+        auto settings = BaseSettings();
+        settings[Kit::WString("Port")] = Kit::Variant(c.port);
+        if (!c.backupNodes.empty()) {
+            settings[Kit::WString("BackupServerNode")] = Kit::Variant(c.backupNodes);
+        }
+        try {
+            Connect(*m_connection, settings);
+            ADD_FAILURE() << '"' << c.port << "\" and \"" << c.backupNodes << "\": connected";
+            m_connection->Disconnect();
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), "08001") << c.refused;
+            EXPECT_EQ(error.GetMessageKeyOrText().GetAsUTF8(), "KInvalidPort") << c.refused;
+            ASSERT_FALSE(error.GetMessageParams().empty()) << c.refused;
+            EXPECT_EQ(error.GetMessageParams()[0].GetAsUTF8(), c.refused);
+        }
+        EXPECT_TRUE(Sessions().empty()) << c.refused;
+    }
+}
+
 TEST_F(ConnectionServerTest, AFailedSetUpClosesTheNewSessionAndARetryConnects)
 {
     struct Case {

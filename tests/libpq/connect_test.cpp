@@ -344,9 +344,43 @@ TEST(ConnectOptions, InvalidOptionsFailAtOnceKeepingTheirText)
     ASSERT_EQ(PQstatus(conn.get()), CONN_PHASE_OPTIONS_INVALID);
     EXPECT_EQ(PQloginConn(conn.get()), 0);
     EXPECT_EQ(PQstatus(conn.get()), CONN_PHASE_BAD);
-    EXPECT_EQ(errorText(conn.get()), "invalid sslmode value: \"sometimes\"\n");
+    EXPECT_EQ(errorText(conn.get()),
+              "invalid sslmode value: \"sometimes\" (accepted: disable, allow, prefer, require, verify-ca, verify-full)\n");
     EXPECT_EQ(PQloginConn(nullptr), 0);
     EXPECT_EQ(PQconnectPoll(nullptr), POLLING_FAILED);
+}
+
+// However they were set, a port the system would wrap or cut short to another one and an sslmode
+// that names none of the modes fail the login before anything is sent.
+TEST(ConnectOptions, AnUnusablePortOrSslmodeFailsBeforeAnythingIsSent)
+{
+    ConnectHarness harness;
+    const std::string port = std::to_string(harness.port());
+    const std::string wrapped = std::to_string(harness.port() + 65536);
+    for (const std::string& bad : {wrapped, std::to_string(harness.port() + (1LL << 32)), port + "abc", "+" + port,
+                                   " " + port, std::string("-1"), std::string("0")})
+    {
+        ConnPtr conn = harness.connect("disable");
+        pqReplaceString(&conn->port, bad.c_str());
+        EXPECT_EQ(PQloginConn(conn.get()), 0) << bad;
+        EXPECT_EQ(errorText(conn.get()), "invalid port number: \"" + bad + "\" (a whole number from 1 to 65535)\n");
+    }
+    setenv("KESH_PORT", wrapped.c_str(), 1);
+    ConnPtr fromEnvironment(PQcreateConn("127.0.0.1", nullptr, nullptr, nullptr, "db", "alice", "pw", "disable"));
+    unsetenv("KESH_PORT");
+    EXPECT_EQ(PQloginConn(fromEnvironment.get()), 0);
+    EXPECT_EQ(errorText(fromEnvironment.get()),
+              "invalid port number: \"" + wrapped + "\" (a whole number from 1 to 65535)\n");
+
+    for (const char* mode : {"verify_full", "verify-full ", "VERIFY-FULL", "bogus", ""})
+    {
+        ConnPtr conn = harness.connect("verify-full");
+        PQsetSslmode(conn.get(), mode);
+        EXPECT_EQ(PQloginConn(conn.get()), 0) << mode;
+        EXPECT_EQ(errorText(conn.get()), "invalid sslmode value: \"" + std::string(mode) +
+                                             "\" (accepted: disable, allow, prefer, require, verify-ca, verify-full)\n");
+    }
+    EXPECT_EQ(harness.acceptedConnections(), 0);
 }
 
 TEST(ConnectCancel, SendsTheCancelRequestOnItsOwnSocket)

@@ -413,6 +413,41 @@ TEST(Read, DataBeforeCloseIsDeliveredFirst)
     EXPECT_EQ(p.conn->status, CONN_PHASE_BAD);
 }
 
+// The dead check only looks: bytes the server sent stay for the protocol, and only the end of the
+// stream behind them (or a connection already bad) counts.
+TEST(Dead, OnlyTheServersEndOfStreamOrABadConnectionCounts)
+{
+    struct Case
+    {
+        const char* name;
+        std::string sent;
+        bool peerClosed;
+        int dead;
+    };
+    const Case cases[] = {
+        {"idle", "", false, 0},
+        {"bytes waiting", "N a notice", false, 0},
+        {"closed", "", true, 1},
+        {"closed behind a last error", "E a FATAL error", true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        PeerConn p;
+        ASSERT_TRUE(pg_set_noblock(p.conn->socket));
+        p.conn->status = CONN_PHASE_OK;
+        p.send(c.sent);
+        if (c.peerClosed)
+            p.closePeer();
+        EXPECT_EQ(PQconnectionDead(p.conn), c.dead) << c.name;
+        EXPECT_EQ(p.conn->status, CONN_PHASE_OK) << c.name;
+        pqReadData(p.conn);
+        EXPECT_EQ(p.conn->inputEnd, static_cast<int>(c.sent.size())) << c.name;
+    }
+    PeerConn notConnected;
+    EXPECT_EQ(PQconnectionDead(notConnected.conn), 1);
+    EXPECT_EQ(PQconnectionDead(nullptr), 1);
+}
+
 TEST(Wait, PassedDeadlinePollsOnceAndReportsTimeout)
 {
     PeerConn p;

@@ -132,7 +132,8 @@ TEST(Options, InvalidSslmodeIsRefused)
         CleanEnvironment env;
         Conn c(PQcreateConn(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mode));
         EXPECT_EQ(c->status, CONN_PHASE_OPTIONS_INVALID) << mode;
-        EXPECT_EQ(PQerrorMessage(c.conn), "invalid sslmode value: \"" + std::string(mode) + "\"\n");
+        EXPECT_EQ(PQerrorMessage(c.conn), "invalid sslmode value: \"" + std::string(mode) +
+                                              "\" (accepted: disable, allow, prefer, require, verify-ca, verify-full)\n");
     }
 }
 

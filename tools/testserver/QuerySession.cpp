@@ -106,6 +106,7 @@ bool QuerySession::dispatch(char type, const std::string& body) {
 void QuerySession::sendReady() {
     channel_.send(MessageBuilder('Z').byte(static_cast<uint8_t>(backend_.transactionIndicator())).finish());
     channel_.flush();
+    fault_.reach(SessionFault::Point::Idle, channel_);
 }
 
 void QuerySession::sendError(const ErrorFields& fields) { channel_.send(ProtocolLayout::errorMessage('E', fields)); }

@@ -16,6 +16,7 @@ bool parsePoint(const std::string& text, SessionFault::Point& point, unsigned lo
     } points[] = {{"end of batch", SessionFault::Point::EndOfBatch},
                   {"end of load", SessionFault::Point::EndOfLoad},
                   {"commit", SessionFault::Point::Commit},
+                  {"idle", SessionFault::Point::Idle},
                   {"copy data", SessionFault::Point::CopyData},
                   {"execute", SessionFault::Point::Execute}};
     for (const auto& candidate : points) {

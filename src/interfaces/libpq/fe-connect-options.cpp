@@ -38,6 +38,7 @@ const EnvironmentOptionRow EnvironmentOptions[] = {
 namespace
 {
 const char* const kSslModes[] = {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
+const int kHighestPort = 65535;
 
 ConnectionOptionRow* findOption(ConnectionOptionRow* options, const char* keyword)
 {
@@ -182,16 +183,6 @@ bool applyDefaults(ConnectionOptionRow* options, PQExpBuffer errorMessage)
     return true;
 }
 
-bool isValidSslMode(const char* mode)
-{
-    for (const char* known : kSslModes)
-    {
-        if (strcmp(mode, known) == 0)
-            return true;
-    }
-    return false;
-}
-
 void copyOption(char** field, const ConnectionOptionRow* options, const char* keyword)
 {
     pqReplaceString(field, conninfo_getval(options, keyword));
@@ -306,13 +297,44 @@ bool connectOptions2(pg_conn* conn)
 
     if (!conn->sslmode)
         conn->sslmode = strdup("prefer");
-    if (conn->sslmode && !isValidSslMode(conn->sslmode))
+    if (!pqCheckSslmode(conn))
     {
         conn->status = CONN_PHASE_OPTIONS_INVALID;
-        printfPQExpBuffer(&conn->errorMessage, "invalid sslmode value: \"%s\"\n", conn->sslmode);
         return false;
     }
     return true;
+}
+
+bool pqCheckSslmode(pg_conn* conn)
+{
+    if (!conn->sslmode)
+        return true;
+    for (const char* known : kSslModes)
+    {
+        if (strcmp(conn->sslmode, known) == 0)
+            return true;
+    }
+    printfPQExpBuffer(&conn->errorMessage,
+                      "invalid sslmode value: \"%s\" (accepted: disable, allow, prefer, require, verify-ca, "
+                      "verify-full)\n",
+                      conn->sslmode);
+    return false;
+}
+
+int PQportNumber(const char* port)
+{
+    if (!port)
+        return -1;
+    int number = 0;
+    for (const char* cp = port; *cp; ++cp)
+    {
+        if (*cp < '0' || *cp > '9')
+            return -1;
+        number = number * 10 + (*cp - '0');
+        if (number > kHighestPort)
+            return -1;
+    }
+    return number == 0 ? -1 : number;
 }
 
 pg_conn* PQcreateConn(const char* host, const char* port, const char* options, const char* tty,

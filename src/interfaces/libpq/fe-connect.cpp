@@ -50,6 +50,21 @@ int startPolling(pg_conn* conn)
     return 0;
 }
 
+// The port and the sslmode are checked here, where every way of setting them meets, so that
+// nothing is sent to a port other than the one written or with a weaker mode than the one asked
+// for. False with the reason in errorMessage.
+bool usableOptions(pg_conn* conn, int* port)
+{
+    *port = conn->port && conn->port[0] ? PQportNumber(conn->port) : kDefaultPort;
+    if (*port < 0)
+    {
+        printfPQExpBuffer(&conn->errorMessage, "invalid port number: \"%s\" (a whole number from 1 to 65535)\n",
+                          conn->port);
+        return false;
+    }
+    return pqCheckSslmode(conn);
+}
+
 time_t deadlineFor(const char* timeout)
 {
     const int seconds = timeout ? atoi(timeout) : 0;
@@ -82,11 +97,16 @@ int connectDBStart(pg_conn* conn)
     }
     // A connection may be logged in again after a failed attempt.
     pqDropServerSocket(conn);
+    int port = 0;
+    if (!usableOptions(conn, &port))
+    {
+        conn->status = CONN_PHASE_BAD;
+        return 0;
+    }
     PQsetClientOS(conn);
     pqSetClientOSUserName(conn);
     resetBufferPositions(conn);
 
-    const int port = conn->port && conn->port[0] ? atoi(conn->port) : kDefaultPort;
     char service[16];
     snprintf(service, sizeof service, "%d", port);
 

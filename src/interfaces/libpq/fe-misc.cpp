@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -24,6 +25,13 @@ const int kReadSpace = 8192;
 const int kMinReadSpace = 100;
 // Past this much buffered data a long message is read without returning.
 const int kLongMessage = 32768;
+
+#ifdef POLLRDHUP
+// The peer's end of the stream, reported even while bytes it sent before are still unread.
+const short kPeerClosedEvent = POLLRDHUP;
+#else
+const short kPeerClosedEvent = 0;
+#endif
 
 const char kServerClosedText[] =
     "server closed the connection unexpectedly\n"
@@ -570,4 +578,24 @@ int pqSocketPoll(int sock, int forRead, int forWrite, time_t deadline)
         timeoutMs = left > INT_MAX / 1000 ? INT_MAX : static_cast<int>(left * 1000);
     }
     return poll(&pfd, 1, timeoutMs);
+}
+
+int PQconnectionDead(const pg_conn* conn)
+{
+    if (!conn || conn->status == CONN_PHASE_BAD || conn->socket < 0)
+        return 1;
+    pollfd pfd = {conn->socket, static_cast<short>(POLLIN | kPeerClosedEvent), 0};
+    int ready;
+    do
+        ready = poll(&pfd, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
+        return 0;
+    if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL | kPeerClosedEvent))
+        return 1;
+    // Waiting bytes (a notice, a TLS record) belong to the protocol: only peeked at, and only the
+    // end of the stream or a failure behind them counts.
+    char byte;
+    const ssize_t n = recv(conn->socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }

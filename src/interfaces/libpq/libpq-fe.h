@@ -90,9 +90,15 @@ NoticeReceiverCallback PQsetNoticeReceiver(pg_conn* conn, NoticeReceiverCallback
 // Runs SET LOCALE TO on a ready connection; 0 on success, -1 otherwise.
 int PQsetClientLocale(pg_conn* conn, const char* locale);
 
+// The number a port text names: digits only, 1 to 65535; -1 for any other text, the empty one included.
+int PQportNumber(const char* port);
+
 const char* PQhost(const pg_conn* conn);
 const char* PQport(const pg_conn* conn);
 ConnectionPhase PQstatus(const pg_conn* conn);
+// 1 when the connection is bad or has no socket, or its socket shows at once that the server
+// closed it or the connection failed; else 0. Waits for nothing, sends and consumes nothing.
+int PQconnectionDead(const pg_conn* conn);
 TransactionStatus PQtransactionStatus(const pg_conn* conn);
 const char* PQparameterStatus(const pg_conn* conn, const char* paramName);
 const char* PQerrorMessage(const pg_conn* conn);

@@ -317,6 +317,9 @@ const char* conninfo_getval(const ConnectionOptionRow* connOptions, const char* 
 void PQconninfoFree(ConnectionOptionRow* connOptions);
 bool connectOptions1(pg_conn* conn, const char* conninfo);
 bool connectOptions2(pg_conn* conn);
+// True for one of the six sslmode names (or none set); otherwise false with the value and the
+// accepted names in errorMessage.
+bool pqCheckSslmode(pg_conn* conn);
 
 // ---- fe-service-file.cpp ----
 

@@ -1,0 +1,99 @@
+// SQL_ATTR_CONNECTION_DEAD after the server ended a session that sat idle, as on a server restart:
+// the attribute turns SQL_CD_TRUE with no statement run, which is what a connection pool asks
+// before it hands a pooled connection out; a healthy idle connection stays SQL_CD_FALSE, over TLS
+// too.
+
+#include "StressSession.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct DeadCase {
+    const char* name;
+    const char* portVariable;
+    const char* sslMode;
+    const char* fault;  // the test server's session fault, armed by the one statement run
+    bool dead;
+};
+
+std::ostream& operator<<(std::ostream& out, const DeadCase& c) { return out << c.name; }
+
+const DeadCase kCases[] = {
+    {"Healthy", "KESTOVA_TEST_PORT", "disable", "none", false},
+    {"HealthyOverTls", "KESTOVA_TEST_TLS_PORT", "require", "none", false},
+    {"Killed", "KESTOVA_TEST_PORT", "disable", "kill at idle", true},
+    // The server's FATAL error waits unread in front of the end of the stream.
+    {"Stopped", "KESTOVA_TEST_PORT", "disable", "stop at idle", true},
+    {"StoppedOverTls", "KESTOVA_TEST_TLS_PORT", "require", "stop at idle", true},
+    {"KilledOverTls", "KESTOVA_TEST_TLS_PORT", "require", "kill at idle", true},
+};
+
+class DeadConnection : public testing::TestWithParam<DeadCase> {
+protected:
+    void SetUp() override
+    {
+        if (Env("KESTOVA_TEST_TLS_PORT").empty() || Env("KESTOVA_TEST_PASSWORD").empty()) {
+            GTEST_SKIP() << "no test server (eval \"$(scripts/testserver-up)\")";
+        }
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)));
+        ASSERT_TRUE(SQL_SUCCEEDED(
+            SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)));
+        const DeadCase& c = GetParam();
+        std::string error;
+        m_dbc = ConnectTo(m_env,
+                          "DRIVER={Kestova};Server=" + Env("KESTOVA_TEST_HOST") + ";Port=" + Env(c.portVariable) +
+                              ";Database=kestova;UID=md5_user;PWD=" + Env("KESTOVA_TEST_PASSWORD") +
+                              ";SSLMode=" + c.sslMode,
+                          error);
+        ASSERT_TRUE(m_dbc != SQL_NULL_HDBC) << error;
+    }
+
+    void TearDown() override
+    {
+        if (m_dbc != SQL_NULL_HDBC) Disconnect(m_dbc);
+        if (m_env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+
+    bool IsDead()
+    {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)));
+        return dead == SQL_CD_TRUE;
+    }
+
+    // The server's close reaches the client a moment after its last answer.
+    bool DeadWithin(std::chrono::milliseconds bound)
+    {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!IsDead()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+};
+
+TEST_P(DeadConnection, IsSeenWithoutAStatement)
+{
+    const DeadCase& c = GetParam();
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt)));
+    std::string sql = std::string("set session fault to '") + c.fault + "'";
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+        << Diagnostic(SQL_HANDLE_STMT, stmt);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+    // Healthy connections get the time a dead one would need to show.
+    EXPECT_EQ(DeadWithin(std::chrono::milliseconds(c.dead ? 10000 : 300)), c.dead);
+}
+
+INSTANTIATE_TEST_SUITE_P(IdleSessions, DeadConnection, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<DeadCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -15,9 +15,8 @@ namespace testserver {
 // of a COPY LOCAL stream), "commit" (a COMMIT statement), "idle" (the session has answered
 // everything, ready-for-query included, and waits for the client), "copy data" (a copy-data
 // message of a COPY LOCAL, such as one row of a batch insert), "execute" (an extended-query
-// Execute). A count
-// after the point, as in "kill at copy data 1000", waits for that many arrivals at it; without
-// one the first arrival ends the session. 'none' disarms.
+// Execute). A count after the point, as in "kill at copy data 1000", waits for that many arrivals
+// at it; without one the first arrival ends the session. 'none' disarms.
 class SessionFault {
 public:
     enum class Point { EndOfBatch, EndOfLoad, Commit, Idle, CopyData, Execute };

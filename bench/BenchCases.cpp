@@ -161,6 +161,54 @@ void CheckSingleValue(OdbcSession& session, SQLBIGINT expected)
     }
 }
 
+constexpr uint64_t LONG_VALUE_BYTES = 8 * 1024 * 1024;
+
+// 8 MB of every byte value in turn; in the server's escaped text, whose form the drivers decode,
+// most bytes take four characters.
+std::string LongByteaQuery()
+{
+    static const char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (int byte = 0; byte < 256; ++byte) {
+        hex += DIGITS[byte >> 4];
+        hex += DIGITS[byte & 15];
+    }
+    return "SELECT decode(repeat('" + hex + "', " + std::to_string(LONG_VALUE_BYTES / 256) + "), 'hex')";
+}
+
+// 8 MB of UTF-8 text, mostly ASCII (64 bytes, 62 characters, repeated).
+std::string LongTextQuery()
+{
+    return "SELECT repeat('Long values come in pieces: \xC3\xA7" "a marche, sch\xC3\xB6n! 0123456789abcdef', " +
+           std::to_string(LONG_VALUE_BYTES / 64) + ")";
+}
+
+// Reads the current row's first column with SQLGetData in pieces of `size` bytes until
+// SQL_NO_DATA; the bytes delivered.
+uint64_t ReadPieces(OdbcSession& session, SQLSMALLINT cType, std::vector<char>& buffer, SQLLEN size)
+{
+    const SQLLEN terminator = cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 0;
+    SQLLEN total = SQL_NO_TOTAL;
+    uint64_t delivered = 0;
+    for (bool first = true;; first = false) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(session.Statement(), 1, cType, buffer.data(), size, &indicator);
+        if (rc == SQL_NO_DATA) {
+            break;
+        }
+        session.Check(rc, "SQLGetData");
+        if (first) {
+            total = indicator;
+        }
+        delivered += static_cast<uint64_t>(rc == SQL_SUCCESS_WITH_INFO ? size - terminator : indicator);
+    }
+    if (delivered == 0 || (total != SQL_NO_TOTAL && static_cast<uint64_t>(total) != delivered)) {
+        throw std::runtime_error("a long value came as " + std::to_string(delivered) + " bytes, its length said " +
+                                 std::to_string(total));
+    }
+    return delivered;
+}
+
 }  // namespace
 
 void PrepareTables(OdbcSession& session, uint64_t rows)
@@ -270,6 +318,25 @@ uint64_t SelectDistinctTexts(OdbcSession& session, uint64_t statements, Measurem
     }
     measurement.Stop();
     return statements;
+}
+
+uint64_t ReadLongValue(OdbcSession& session, const std::string& mode, uint64_t reads, Measurement& measurement)
+{
+    const bool bytea = mode.rfind("long-bytea-", 0) == 0;
+    const bool inPieces = mode.size() > 7 && mode.compare(mode.size() - 7, 7, "-pieces") == 0;
+    const SQLSMALLINT cType = bytea ? SQL_C_BINARY : SQL_C_WCHAR;
+    const std::string query = bytea ? LongByteaQuery() : LongTextQuery();
+    // one piece: room for every character in four bytes
+    std::vector<char> buffer(inPieces ? (bytea ? 64 : 8) * 1024 : 4 * LONG_VALUE_BYTES + 4);
+    measurement.Start();
+    for (uint64_t n = 0; n < reads; ++n) {
+        session.ExecDirect(query);
+        session.Check(SQLFetch(session.Statement()), "SQLFetch");
+        ReadPieces(session, cType, buffer, static_cast<SQLLEN>(buffer.size()));
+        session.Check(SQLCloseCursor(session.Statement()), "SQLCloseCursor");
+    }
+    measurement.Stop();
+    return reads;
 }
 
 }  // namespace bench

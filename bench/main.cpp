@@ -20,7 +20,10 @@ int Usage()
                  "  fetch-generated  fetch ROWS rows the server generates, through arrays (peak memory)\n"
                  "  insert           insert ROWS rows through parameter arrays of 1,000 rows\n"
                  "  select-prepared  execute a prepared `SELECT ?` ROWS times\n"
-                 "  select-distinct  SQLExecDirect ROWS short texts that differ\n");
+                 "  select-distinct  SQLExecDirect ROWS short texts that differ\n"
+                 "  long-bytea-pieces, long-bytea-whole, long-text-pieces, long-text-whole\n"
+                 "                   read an 8 MB bytea (binary) or text (wide) ROWS times, in pieces\n"
+                 "                   of 64 KB (binary) and 8 KB (wide) or in one piece\n");
     return 2;
 }
 
@@ -44,6 +47,9 @@ uint64_t Run(bench::OdbcSession& session, const std::string& mode, uint64_t rows
     if (mode == "select-distinct") {
         return bench::SelectDistinctTexts(session, rows, measurement);
     }
+    if (mode.rfind("long-", 0) == 0) {
+        return bench::ReadLongValue(session, mode, rows, measurement);
+    }
     measurement.Start();
     bench::PrepareTables(session, rows);
     measurement.Stop();
@@ -59,7 +65,9 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[2];
     const std::set<std::string> modes = {"prepare", "fetch-bound", "fetch-getdata", "fetch-generated",
-                                         "insert", "select-prepared", "select-distinct"};
+                                         "insert", "select-prepared", "select-distinct",
+                                         "long-bytea-pieces", "long-bytea-whole", "long-text-pieces",
+                                         "long-text-whole"};
     if (modes.count(mode) == 0) {
         return Usage();
     }

@@ -8,6 +8,19 @@
 
 namespace Kit {
 
+// Where a character or binary value read in pieces (SQLGetData) stands between two pieces. The
+// reader starts one afresh for each value; the conversions that deliver in pieces begin where it
+// says and move it past what they delivered, so no piece goes over the value from its start.
+struct PieceState {
+    // Bytes of the SQL value that earlier pieces delivered whole.
+    std::uint64_t sourceOffset = 0;
+    // Code units of the next source character that are delivered already: the first half of a
+    // surrogate pair, or the first digit of a byte written in hexadecimal.
+    std::uint32_t unitsIntoCharacter = 0;
+    // The converted length of what remains once a piece has measured it; -1 before.
+    std::int64_t remainingLength = -1;
+};
+
 class SqlCData {
 public:
     // The metadata is not owned. buffer may be null when only the length is asked for.
@@ -41,11 +54,11 @@ public:
     std::int64_t GetConvertedLength() const { return m_convertedLength; }
     void SetConvertedLength(std::int64_t length) { m_convertedLength = length; }
 
-    // Output of character and binary data: bytes of the SQL value that the
-    // last conversion delivered, so a caller fetching in pieces knows where the
-    // next piece starts.
-    std::uint64_t GetSourceConsumed() const { return m_sourceConsumed; }
-    void SetSourceConsumed(std::uint64_t consumed) { m_sourceConsumed = consumed; }
+    // A character or binary value read in pieces: where this piece starts, advanced past what
+    // it delivers; not owned. Null when the value is read whole (the converted length is then
+    // that of the whole value).
+    PieceState* GetPiece() const { return m_piece; }
+    void SetPiece(PieceState* piece) { m_piece = piece; }
 
 private:
     SqlCTypeMetadata* m_metadata;
@@ -53,7 +66,7 @@ private:
     std::int64_t m_offset;
     std::int64_t m_length = 0;
     std::int64_t m_convertedLength = 0;
-    std::uint64_t m_sourceConsumed = 0;
+    PieceState* m_piece = nullptr;
     bool m_isNull = false;
 };
 

@@ -93,7 +93,7 @@ SQLUSMALLINT Cursor::WriteBoundRow(const Descriptor& ard, SQLULEN row, Diagnosti
     if (record.dataPtr == nullptr) continue;
     Column& column = m_columns[number - 1];
     SqlData& value = *column.value;
-    Retrieve(number, value, 0);
+    Retrieve(number, value);
     auto* indicator = reinterpret_cast<SQLLEN*>(ElementAddress(header, record.indicatorPtr, row, sizeof(SQLLEN)));
     auto* length = reinterpret_cast<SQLLEN*>(ElementAddress(header, record.octetLengthPtr, row, sizeof(SQLLEN)));
     if (value.IsNull()) {
@@ -138,13 +138,15 @@ SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER tar
   SqlData& value = *entry.value;
   cType = GetDataCType(entry, cType);
   if (column != m_pieceColumn) {
+    // The value is retrieved once for all its pieces, each of which goes on from the last.
+    m_pieceColumn = 0;
+    Retrieve(column, value);
     m_pieceColumn = column;
-    m_pieceOffset = 0;
+    m_pieceCType = cType;
+    m_piece = PieceState();
     m_pieceDone = false;
   }
   if (m_pieceDone) return SQL_NO_DATA;
-
-  const bool more = Retrieve(column, value, m_pieceOffset);
   if (value.IsNull()) {
     if (indicator == nullptr) {
       PostIndicatorRequired(diag, -1, column);
@@ -158,27 +160,29 @@ SQLRETURN Cursor::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER tar
   SqlCTypeMetadata& metadata = *entry.getData.Metadata();
   if (metadata.IsCharacterOrBinaryType() && capacity < 0)
     ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
+  if (cType != m_pieceCType) {
+    // what remains is measured in the units of the new type
+    m_piece.remainingLength = -1;
+    m_pieceCType = cType;
+  }
   SqlCData out(&metadata, target);
+  // character and binary values continue where the last piece ended; others come whole
+  const bool inPieces = value.GetMetadata()->IsCharacterOrBinaryType() && metadata.IsCharacterOrBinaryType();
+  if (inPieces) out.SetPiece(&m_piece);
   const ConversionResultPtr result = entry.getData.Convert(value, out);
   if (result) PostConversion(diag, *result, -1, column);
   if (result && !result->IsWarning()) return SQL_ERROR;
-  StoreValue<SQLLEN>(indicator, more ? SQL_NO_TOTAL : out.GetConvertedLength());
+  StoreValue<SQLLEN>(indicator, out.GetConvertedLength());
   if (target == nullptr) return SQL_SUCCESS;  // only the length was asked for
-  // character and binary values continue where this piece ended; others come whole
-  const bool inPieces = value.GetMetadata()->IsCharacterOrBinaryType() && metadata.IsCharacterOrBinaryType();
-  if (inPieces && result && result->GetCode() == ConversionResult::Code::StringTruncation) {
-    m_pieceOffset += static_cast<std::int64_t>(out.GetSourceConsumed());
-  } else {
-    m_pieceDone = true;
-  }
+  if (!inPieces || !result || result->GetCode() != ConversionResult::Code::StringTruncation) m_pieceDone = true;
   return result ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 // One value object serves a column for every row: a NULL of an earlier row must not stay with
 // it, so the result only ever has to mark the NULLs.
-bool Cursor::Retrieve(SQLUSMALLINT column, SqlData& value, std::int64_t offset) {
+void Cursor::Retrieve(SQLUSMALLINT column, SqlData& value) {
   value.SetNull(false);
-  return m_result->RetrieveData(static_cast<std::uint16_t>(column - 1), &value, offset, -1);
+  m_result->RetrieveData(static_cast<std::uint16_t>(column - 1), &value, 0, -1);
 }
 
 const Cursor::BoundShape& Cursor::ShapeOf(Column& column, const Descriptor& ard, const DescRecord& record) {

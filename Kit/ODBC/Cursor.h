@@ -71,9 +71,9 @@ class Cursor {
   // BufferTypeOf for SQLGetData, with the defaults kept in the column.
   static CBufferType GetDataBufferType(Column& column, const Descriptor& ard, const DescRecord* record,
                                        SQLSMALLINT cType, SQLLEN capacity);
+  // The column's (from 1) value of the current row, whole.
+  void Retrieve(SQLUSMALLINT column, SqlData& value);
   // Where element `row` of a bound buffer lives (bind offset, then row or element size).
-  // The column's (from 1) value of the current row, from the offset on; true when more remains.
-  bool Retrieve(SQLUSMALLINT column, SqlData& value, std::int64_t offset);
   static char* ElementAddress(const DescHeader& header, void* base, SQLULEN row, SQLLEN elementSize);
   // The buffer description for `cType`: the record's precision and scale when it binds that
   // type, else the type's defaults.
@@ -88,9 +88,12 @@ class Cursor {
   SQLULEN m_rowNumber = 0;
   bool m_onRow = false;
   bool m_atEnd = false;
-  // SQLGetData in pieces: the column being read, and the bytes of its value already delivered.
+  // SQLGetData in pieces: the column being read (0: none; its value is retrieved once, when
+  // reading it starts), the C type of its last piece, where the next piece starts, and whether
+  // the value is all delivered.
   SQLUSMALLINT m_pieceColumn = 0;
-  std::int64_t m_pieceOffset = 0;
+  SQLSMALLINT m_pieceCType = SQL_C_DEFAULT;
+  PieceState m_piece;
   bool m_pieceDone = false;
 };
 

@@ -192,6 +192,24 @@ TEST(CharConvertersTest, FactoryConvertsOnlyCharacterBuffersOfDriverValues)
               nullptr);
 }
 
+// With string conversion off a cell's text goes out unparsed, an empty one (which may come without
+// any characters behind it) as empty text.
+TEST(CharConvertersTest, AnEmptyCellPassesAsEmptyText)
+{
+    for (int16_t type : {SQL_NUMERIC, SQL_INTEGER, SQL_DOUBLE, SQL_TYPE_DATE}) {
+        SCOPED_TRACE(type);
+        Column column(type);
+        Kestova::KTypeUtilities::Convert(nullptr, 0, column.value.get(), 0, 0, -1, true);
+        CBuffer narrow(SQL_C_CHAR, 4);
+        EXPECT_EQ(Kestova::KCharConvertor().Convert(*column.value, narrow.data), nullptr);
+        EXPECT_EQ(narrow.data.GetConvertedLength(), 0);
+        EXPECT_EQ(narrow.bytes[0], '\0');
+        CBuffer wide(SQL_C_WCHAR, 4);
+        EXPECT_EQ(Kestova::KWCharConvertor(Kit::ENC_UTF16).Convert(*column.value, wide.data), nullptr);
+        EXPECT_EQ(wide.data.GetConvertedLength(), 0);
+    }
+}
+
 TEST(CharConvertersTest, NullValuesPassAsNull)
 {
     Column column(SQL_DOUBLE);

@@ -139,6 +139,9 @@ TEST(IntervalsTest, CellTextGivesFieldsAndParameterText)
         {SQL_INTERVAL_HOUR_TO_MINUTE, 0, "-100:05", {0, 0, 0, 100, 5, 0, 0, true}, "-100:5"},
         {SQL_INTERVAL_HOUR_TO_SECOND, 3, "25:00:01.5", {0, 0, 0, 25, 0, 1, 500, false}, "25:0:1.500"},
         {SQL_INTERVAL_HOUR_TO_SECOND, 6, "01:02:03", {0, 0, 0, 1, 2, 3, 0, false}, "1:2:3"},
+        // digits beyond the column's precision are cut, the leading zeros kept
+        {SQL_INTERVAL_HOUR_TO_SECOND, 6, "01:02:03.2000000", {0, 0, 0, 1, 2, 3, 200000, false}, "1:2:3.200000"},
+        {SQL_INTERVAL_HOUR_TO_SECOND, 6, "01:02:03.0200009", {0, 0, 0, 1, 2, 3, 20000, false}, "1:2:3.020000"},
         // minutes and seconds go as H:M:S, since "M:S" alone reads as hours and minutes
         {SQL_INTERVAL_MINUTE_TO_SECOND, 6, "-5:07.25", {0, 0, 0, 0, 5, 7, 250000, true}, "-0:5:7.250000"},
         {SQL_INTERVAL_MINUTE_TO_SECOND, 6, "75:07", {0, 0, 0, 0, 75, 7, 0, false}, "1:15:7"},

@@ -45,6 +45,9 @@ TEST(ValueClassesTest, CellTextRoundTripsThroughEachValueClass)
         {SQL_INTERVAL_DAY_TO_SECOND, 6, "-3 04:05:06.25", "-3 04:05:06.250000"},
         {SQL_INTERVAL_DAY_TO_SECOND, 0, "04:05:06", "0 04:05:06"},
         {SQL_INTERVAL_DAY_TO_SECOND, 3, "1000000 23:59:59.999", "1000000 23:59:59.999"},
+        // digits beyond the column's precision are cut, the leading zeros kept
+        {SQL_INTERVAL_DAY_TO_SECOND, 6, "1 01:02:03.0200009", "1 01:02:03.020000"},
+        {SQL_INTERVAL_DAY_TO_SECOND, 3, "1 01:02:03.12345678901234567890123", "1 01:02:03.123"},
     };
     for (const Case& c : cases) {
         Column column(c.type, c.precision);

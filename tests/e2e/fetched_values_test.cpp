@@ -4,7 +4,9 @@
 
 #include "OdbcSession.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,6 +25,42 @@ protected:
     void Select(const std::string& sql)
     {
         ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text(sql), SQL_NTS))) << sql << ": " << State(m_stmt);
+    }
+
+    // Reads a column of the query's one row (of a few bytes) through a buffer of `size` bytes until
+    // SQL_NO_DATA: every call reports what remains and delivers all of its buffer but the
+    // terminator, until the last.
+    std::string ReadInPieces(const std::string& query, SQLUSMALLINT column, SQLSMALLINT cType, SQLLEN size,
+                             SQLLEN terminator)
+    {
+        Select(query);
+        EXPECT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+        std::string joined;
+        std::string buffer(static_cast<size_t>(size), '\0');
+        for (SQLLEN remaining = -1;;) {
+            if (joined.size() > 64) {
+                ADD_FAILURE() << "no end in sight";
+                break;
+            }
+            SQLLEN length = 0;
+            const SQLRETURN rc = SQLGetData(m_stmt, column, cType, buffer.data(), size, &length);
+            if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc)) {
+                EXPECT_EQ(rc, SQL_NO_DATA) << State(m_stmt);
+                break;
+            }
+            if (remaining != -1) {
+                EXPECT_EQ(length, remaining);
+            }
+            const SQLLEN delivered = std::min(length, size - terminator);
+            if (delivered <= 0) {
+                ADD_FAILURE() << "a piece without data";
+                break;
+            }
+            joined.append(buffer.data(), static_cast<size_t>(delivered));
+            remaining = length - delivered;
+        }
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
+        return joined;
     }
 };
 
@@ -137,6 +175,20 @@ TEST_F(FetchedValues, TooSmallCharacterBuffersLoseOnlyFractionDigits)
             SQLFreeStmt(m_stmt, SQL_CLOSE);
         }
     }
+}
+
+// Buffers of one character and its terminator: a pair of UTF-16 units and the bytes of a UTF-8
+// character are split across calls, as ODBC allows, and the pieces joined are the value.
+TEST_F(FetchedValues, TinyPiecesSplitCharactersAndJoinToTheValue)
+{
+    const std::string query = "select 'a\xC3\xA9\xF0\x9F\x98\x80" "b'::text, decode('00ff5c41', 'hex')";
+    const SQLWCHAR units[] = {0x61, 0xE9, 0xD83D, 0xDE00, 0x62};
+    const std::string wide(reinterpret_cast<const char*>(units), sizeof units);
+    EXPECT_EQ(ReadInPieces(query, 1, SQL_C_WCHAR, 2 * sizeof(SQLWCHAR), sizeof(SQLWCHAR)), wide);
+    EXPECT_EQ(ReadInPieces(query, 1, SQL_C_CHAR, 2, 1), "a\xC3\xA9\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(ReadInPieces(query, 1, SQL_C_CHAR, 3, 1), "a\xC3\xA9\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(ReadInPieces(query, 2, SQL_C_BINARY, 1, 0), std::string("\x00\xFF\\A", 4));
+    EXPECT_EQ(ReadInPieces(query, 2, SQL_C_CHAR, 2, 1), "00FF5C41");
 }
 
 TEST_F(FetchedValues, WholeDigitsLostFailOnlyTheirRowOfAnArray)

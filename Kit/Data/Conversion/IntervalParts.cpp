@@ -196,6 +196,23 @@ IntervalStatus ParseInterval(const char* text, std::size_t length, std::int16_t 
     return pos == length ? IntervalStatus::Ok : IntervalStatus::Invalid;
 }
 
+std::uint32_t FractionNanoseconds(std::uint32_t fraction, int precision, bool& cut)
+{
+    const unsigned digits = DigitCount(fraction);
+    std::uint32_t kept = fraction;
+    cut = false;
+    if (fraction != 0 && digits > static_cast<unsigned>(precision)) {
+        // 10 to the power of up to 10: beyond 32 bits
+        std::uint64_t dropped = 1;
+        for (unsigned i = static_cast<unsigned>(precision); i < digits; ++i) {
+            dropped *= 10;
+        }
+        kept = static_cast<std::uint32_t>(fraction / dropped);
+        cut = fraction % dropped != 0;
+    }
+    return kept * Pow10(9 - precision);
+}
+
 std::size_t FormatInterval(const IntervalParts& parts, char* out, std::size_t& minimumLength)
 {
     IntervalParts copy = parts;
@@ -213,7 +230,7 @@ std::size_t FormatInterval(const IntervalParts& parts, char* out, std::size_t& m
         }
     }
     minimumLength = static_cast<std::size_t>(n);
-    if (range.trailing == SECOND && parts.fraction != 0) {
+    if (range.trailing == SECOND && parts.fraction % 1000000000u != 0) {
         char digits[16];
         std::snprintf(digits, sizeof(digits), "%09u", parts.fraction % 1000000000u);
         int count = 9;

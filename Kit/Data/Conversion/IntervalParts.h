@@ -18,6 +18,8 @@ struct IntervalParts {
     std::uint32_t minute = 0;
     std::uint32_t second = 0;
     std::uint32_t fraction = 0;  // nanoseconds
+    // Reading a value whose fraction had more digits than its precision dropped nonzero digits.
+    bool fractionCut = false;
 };
 
 enum class IntervalStatus {
@@ -36,6 +38,11 @@ std::uint32_t LeadingFieldValue(const IntervalParts& parts);
 // Parses an interval value of the given type (fields only, optional sign and
 // surrounding blanks); Invalid when the text does not have that shape.
 IntervalStatus ParseInterval(const char* text, std::size_t length, std::int16_t type, IntervalParts& parts);
+
+// Nanoseconds of a fraction held in units of `precision` (0 to 9) digits. A fraction of more
+// digits than that (a text's digits kept as read) keeps its leading `precision` digits; cut tells
+// whether a nonzero digit was dropped.
+std::uint32_t FractionNanoseconds(std::uint32_t fraction, int precision, bool& cut);
 
 // Writes the interval value text NUL-terminated into out (at least 64 bytes),
 // fraction without trailing zeros and only when nonzero. minimumLength gets the

@@ -383,8 +383,9 @@ class IntervalToCIntervalConverter : public NullAwareConverter {
             return ConversionResult::IntervalFieldOverflow();
         }
         StoreFixed(ToIntervalStruct(fitted, metadata.GetSecondsPrecision()), target);
-        return status == IntervalStatus::TrailingFieldsTruncated ? ConversionResult::FractionalTruncation()
-                                                                 : nullptr;
+        return status == IntervalStatus::TrailingFieldsTruncated || parts.fractionCut
+                   ? ConversionResult::FractionalTruncation()
+                   : nullptr;
     }
 };
 
@@ -393,8 +394,10 @@ class IntervalToCTextConverter : public NullAwareConverter {
     {
         char text[64];
         std::size_t minimumLength;
-        std::size_t length = FormatInterval(ReadInterval(source), text, minimumLength);
-        return WriteText(text, length, minimumLength, target);
+        const IntervalParts parts = ReadInterval(source);
+        std::size_t length = FormatInterval(parts, text, minimumLength);
+        ConversionResultPtr result = WriteText(text, length, minimumLength, target);
+        return result == nullptr && parts.fractionCut ? ConversionResult::FractionalTruncation() : std::move(result);
     }
 };
 

@@ -217,7 +217,7 @@ IntervalParts ReadInterval(SqlData& data)
         break;
     }
     }
-    parts.fraction = fraction * Pow10(9 - FractionPrecision(data));
+    parts.fraction = FractionNanoseconds(fraction, FractionPrecision(data), parts.fractionCut);
     return parts;
 }
 

@@ -152,6 +152,17 @@ std::size_t AsciiPrefixLength(const char* text, std::size_t length)
     return count;
 }
 
+std::size_t WideUnitCount(const char* text, std::size_t length, EncodingType encoding)
+{
+    // Text is mostly ASCII: its leading run needs no decoding, one code unit per byte.
+    std::size_t pos = AsciiPrefixLength(text, length);
+    std::size_t units = pos;
+    while (pos < length) {
+        units += WideUnitsOf(DecodeUtf8(text, length, pos), encoding);
+    }
+    return units;
+}
+
 void WidenAscii(const char* text, std::size_t count, EncodingType encoding, char* out)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);

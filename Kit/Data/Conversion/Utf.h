@@ -28,6 +28,8 @@ std::size_t CodeUnitSize(EncodingType encoding);
 
 // Bytes of text before its first byte outside ASCII: each is one character and one code unit.
 std::size_t AsciiPrefixLength(const char* text, std::size_t length);
+// Code units of a UTF-8 text in a wide encoding.
+std::size_t WideUnitCount(const char* text, std::size_t length, EncodingType encoding);
 // Writes count ASCII bytes as code units at out, without decoding them one by one.
 void WidenAscii(const char* text, std::size_t count, EncodingType encoding, char* out);
 

@@ -26,7 +26,10 @@ Kit::ConversionResultPtr KCharConvertor::Convert(Kit::SqlData& source, Kit::SqlC
     const int64_t capacity = target.GetMetadata()->GetCapacity();
     char* destination = target.GetBuffer();
     if (capacity >= static_cast<int64_t>(length) + 1) {
-        std::memcpy(destination, value.GetText(), length);
+        // An empty text may have no characters at all behind it.
+        if (length > 0) {
+            std::memcpy(destination, value.GetText(), length);
+        }
         destination[length] = '\0';
         return nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,16 @@ namespace Kestova {
 namespace {
 
 constexpr int MAX_FIELDS = 5;
-constexpr int MAX_SCALE_EXPONENT = 19;
+// Digits of a field that a 64-bit value holds; further digits are skipped.
+constexpr int MAX_FIELD_DIGITS = 19;
+// Fraction digits the kit's interval values hold.
+constexpr int MAX_FRACTION_DIGITS = 9;
 
 struct Fields {
     bool negative = false;
     int count = 0;
     uint64_t values[MAX_FIELDS] = {};
-    int digits[MAX_FIELDS] = {};
+    int digits[MAX_FIELDS] = {};  // digits read into the value, at most MAX_FIELD_DIGITS
     char firstSeparator = '\0';
 };
 
@@ -39,8 +43,11 @@ Fields ReadFields(const char* text, uint64_t length, bool onlyTimeSeparators)
     for (int field = 0;; ++field) {
         uint64_t value = 0;
         int digits = 0;
-        for (; pos < length && IsDigit(text[pos]); ++pos, ++digits) {
-            value = value * 10 + static_cast<uint64_t>(text[pos] - '0');
+        for (; pos < length && IsDigit(text[pos]); ++pos) {
+            if (digits < MAX_FIELD_DIGITS) {
+                value = value * 10 + static_cast<uint64_t>(text[pos] - '0');
+                ++digits;
+            }
         }
         if (field < MAX_FIELDS) {
             fields.values[field] = value;
@@ -61,20 +68,17 @@ Fields ReadFields(const char* text, uint64_t length, bool onlyTimeSeparators)
     }
 }
 
-// A fraction of fewer digits than the precision is scaled up to it; one of as many or more is
-// kept as read.
+// The fraction in units of the precision: fewer digits are scaled up to it; more are cut to it,
+// as the column's type holds no more (the server itself keeps no more).
 uint32_t ScaleFraction(const Fields& fields, int index, int precision)
 {
+    precision = std::clamp(precision, 0, MAX_FRACTION_DIGITS);
     uint64_t fraction = fields.values[index];
-    const int digits = fields.digits[index];
-    if (digits < precision) {
-        int exponent = precision - digits;
-        if (exponent > MAX_SCALE_EXPONENT) {
-            exponent = MAX_SCALE_EXPONENT;
-        }
-        while (exponent-- > 0) {
-            fraction *= 10;
-        }
+    for (int digits = fields.digits[index]; digits < precision; ++digits) {
+        fraction *= 10;
+    }
+    for (int digits = fields.digits[index]; digits > precision; --digits) {
+        fraction /= 10;
     }
     return static_cast<uint32_t>(fraction);
 }

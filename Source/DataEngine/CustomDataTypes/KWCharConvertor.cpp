@@ -51,7 +51,7 @@ uint64_t CountUnits(const char* units, int64_t lengthInBytes, uint32_t size)
 } // namespace
 
 KWCharConvertor::KWCharConvertor(Kit::EncodingType encoding)
-    : m_encoding(encoding), m_codeUnitSize(Kit::EncodingInfo::GetNumBytesInCodeUnit(encoding))
+    : m_codeUnitSize(Kit::EncodingInfo::GetNumBytesInCodeUnit(encoding))
 {
 }
 

@@ -18,7 +18,6 @@ public:
     Kit::ConversionResultPtr Convert(Kit::SqlCData& source, Kit::SqlData& target) override;
 
 private:
-    Kit::EncodingType m_encoding;
     uint32_t m_codeUnitSize;
 };
 

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "TDWInterval.h"
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Kit;
 using namespace KitDataTest;
@@ -98,7 +103,9 @@ std::vector<SqlToCCase> Cases()
         {"WideUtf16Fits", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 12, "", "h\xC3\xA9llo", 10},
         {"WideUtf16OneUnitShort", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 10, "01004", "h\xC3\xA9ll", 10},
         {"WideUtf16OddCapacity", SQL_WVARCHAR, Text("hello"), SQL_C_WCHAR, 5, "01004", "h", 10},
-        {"WideUtf16PairNotSplit", SQL_WVARCHAR, Text("a\xF0\x9F\x98\x80" "b"), SQL_C_WCHAR, 6, "01004", "a", 8},
+        // the buffer is filled, the first half of a pair included (shown as U+FFFD)
+        {"WideUtf16PairSplit", SQL_WVARCHAR, Text("a\xF0\x9F\x98\x80" "b"), SQL_C_WCHAR, 6, "01004",
+         "a\xEF\xBF\xBD", 8},
         {"WideUtf32Fits", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 24, "", "h\xC3\xA9llo", 20, ENC_UTF32},
         {"WideUtf32Short", SQL_WVARCHAR, Text("h\xC3\xA9llo"), SQL_C_WCHAR, 20, "01004", "h\xC3\xA9ll", 20,
          ENC_UTF32},
@@ -243,7 +250,7 @@ std::vector<SqlToCCase> Cases()
 
         // Binary data.
         {"BinaryToHex", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_CHAR, 5, "", "DEAD", 4},
-        {"BinaryToHexCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_CHAR, 4, "01004", "DE", 4},
+        {"BinaryToHexCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_CHAR, 4, "01004", "DEA", 4},
         {"BinaryToWideHex", SQL_BINARY, Bytes({0x01}), SQL_C_WCHAR, 6, "", "01", 4},
         {"BinaryCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_BINARY, 1, "01004", "DE", 2},
         {"IntegerBytesNoRoom", SQL_INTEGER, Integer(1), SQL_C_BINARY, 2, "22003", "", 0},
@@ -312,30 +319,104 @@ TEST(SqlToCMatrix, LengthOnlyWithoutBuffer)
     EXPECT_EQ(cData.GetConvertedLength(), 20);
 }
 
-// A long value read in pieces: each piece says how much of the value it took,
-// in bytes of the SQL value, so the next piece starts there.
-TEST(SqlToCMatrix, PiecesReportTheBytesTaken)
+// A driver may keep more fraction digits than the column's precision, as a server wrote them
+// (".2000009" at precision 6): the digits beyond the precision are cut, with 01S07 when one of
+// them was not 0.
+TEST(SqlToCMatrix, FractionDigitsBeyondThePrecisionAreCut)
 {
-    SqlTypeMetadata sqlMetadata(SQL_WLONGVARCHAR, false);
-    std::unique_ptr<SqlData> cell = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
-    Text("\xC3\xA9\xC3\xA9\xC3\xA9")(*cell);  // three two-byte characters
+    struct Case {
+        std::uint32_t fraction;  // as kept, at precision 6
+        std::int16_t cType;
+        const char* state;
+        const char* rendered;
+    } cases[] = {
+        {2000000, SQL_C_CHAR, "", "1:02:03.2"},
+        {2000009, SQL_C_CHAR, "01S07", "1:02:03.2"},
+        {1000000000, SQL_C_CHAR, "", "1:02:03.1"},
+        {2000009, SQL_C_INTERVAL_HOUR_TO_SECOND, "01S07", "0 1:2:3.200000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        SqlTypeMetadata sqlMetadata(SQL_INTERVAL_HOUR_TO_SECOND, false);
+        sqlMetadata.SetPrecision(6);
+        std::unique_ptr<SqlData> cell = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
+        *static_cast<TDWHourSecondInterval*>(cell->GetBuffer()) = {1, 2, 3, c.fraction, false};
+        SqlCTypeMetadata cMetadata(c.cType, ENC_UTF16);
+        cMetadata.SetCapacity(64);
+        cMetadata.SetIntervalPrecision(2);
+        cMetadata.SetSecondsPrecision(6);
+        char buffer[64] = {};
+        SqlCData out(&cMetadata, buffer);
+        const ConversionResultPtr result =
+            SqlConverterFactory().CreateNewSqlToCConverter(*cell, out, nullptr)->Convert(*cell, out);
+        EXPECT_STREQ(result ? result->GetSqlState() : "", c.state);
+        EXPECT_EQ(RenderC(out, buffer), c.rendered);
+    }
+}
 
-    SqlCTypeMetadata narrow(SQL_C_CHAR, ENC_UTF16);
-    narrow.SetCapacity(4);
-    char bytes[4];
-    SqlCData narrowData(&narrow, bytes);
-    auto toNarrow = SqlConverterFactory().CreateNewSqlToCConverter(*cell, narrowData, nullptr);
-    EXPECT_STREQ(toNarrow->Convert(*cell, narrowData)->GetSqlState(), "01004");
-    EXPECT_EQ(narrowData.GetSourceConsumed(), 3u);
+// What the pieces of a value must join up to: the value converted in one piece, without its terminator.
+std::string ConvertWhole(SqlData& cell, SqlCTypeMetadata& cMetadata)
+{
+    SqlCTypeMetadata whole(cMetadata.GetCType(), cMetadata.GetEncoding());
+    whole.SetCapacity(1024);
+    std::vector<char> buffer(1024);
+    SqlCData out(&whole, buffer.data());
+    EXPECT_EQ(SqlConverterFactory().CreateNewSqlToCConverter(cell, out, nullptr)->Convert(cell, out), nullptr);
+    return std::string(buffer.data(), static_cast<std::size_t>(out.GetConvertedLength()));
+}
 
-    SqlCTypeMetadata wide(SQL_C_WCHAR, ENC_UTF16);
-    wide.SetCapacity(6);
-    char units[6];
-    SqlCData wideData(&wide, units);
-    auto toWide = SqlConverterFactory().CreateNewSqlToCConverter(*cell, wideData, nullptr);
-    EXPECT_STREQ(toWide->Convert(*cell, wideData)->GetSqlState(), "01004");
-    EXPECT_EQ(wideData.GetSourceConsumed(), 4u);
-    EXPECT_EQ(wideData.GetConvertedLength(), 6);
+// A long value read in pieces: each piece fills the buffer but for the terminator, even where
+// that splits a character of several UTF-8 bytes, a surrogate pair or the two hexadecimal digits
+// of a byte, and says how much remains; the pieces joined are the value.
+TEST(SqlToCMatrix, PiecesFillTheBufferAndJoinToTheValue)
+{
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF0\x9F\x98\x80z";
+    const std::vector<unsigned char> bytes = {0x01, 0xAB, 0x00, 0xFF, 0x5C};
+    struct Case {
+        const char* name;
+        std::int16_t sqlType;
+        SqlSetter value;
+        std::int16_t cType;
+        EncodingType encoding;
+        std::int64_t capacity;
+        std::size_t terminator;  // bytes
+    } cases[] = {
+        {"UTF-16, one unit a piece", SQL_WLONGVARCHAR, Text(text), SQL_C_WCHAR, ENC_UTF16, 4, 2},
+        {"UTF-16, two units a piece", SQL_WLONGVARCHAR, Text(text), SQL_C_WCHAR, ENC_UTF16, 6, 2},
+        {"UTF-32, one unit a piece", SQL_WLONGVARCHAR, Text(text), SQL_C_WCHAR, ENC_UTF32, 8, 4},
+        {"UTF-8, one byte a piece", SQL_LONGVARCHAR, Text(text), SQL_C_CHAR, ENC_UTF16, 2, 1},
+        {"UTF-8, three bytes a piece", SQL_LONGVARCHAR, Text(text), SQL_C_CHAR, ENC_UTF16, 4, 1},
+        {"hexadecimal, one digit a piece", SQL_LONGVARBINARY, Bytes(bytes), SQL_C_CHAR, ENC_UTF16, 2, 1},
+        {"hexadecimal, three digits a piece", SQL_LONGVARBINARY, Bytes(bytes), SQL_C_CHAR, ENC_UTF16, 4, 1},
+        {"wide hexadecimal, one digit a piece", SQL_LONGVARBINARY, Bytes(bytes), SQL_C_WCHAR, ENC_UTF16, 4, 2},
+        {"bytes, two a piece", SQL_LONGVARBINARY, Bytes(bytes), SQL_C_BINARY, ENC_UTF16, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqlTypeMetadata sqlMetadata(c.sqlType, false);
+        std::unique_ptr<SqlData> cell = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
+        c.value(*cell);
+        SqlCTypeMetadata cMetadata(c.cType, c.encoding);
+        cMetadata.SetCapacity(c.capacity);
+        const std::string whole = ConvertWhole(*cell, cMetadata);
+        std::vector<char> buffer(static_cast<std::size_t>(c.capacity));
+        SqlCData out(&cMetadata, buffer.data());
+        PieceState piece;
+        out.SetPiece(&piece);
+        auto converter = SqlConverterFactory().CreateNewSqlToCConverter(*cell, out, nullptr);
+        std::string joined;
+        for (std::size_t calls = 0;; ++calls) {
+            ASSERT_LE(calls, whole.size()) << "no end in sight";
+            const ConversionResultPtr result = converter->Convert(*cell, out);
+            ASSERT_EQ(out.GetConvertedLength(), static_cast<std::int64_t>(whole.size() - joined.size()));
+            joined.append(buffer.data(), std::min(buffer.size() - c.terminator, whole.size() - joined.size()));
+            if (!result) {
+                break;
+            }
+            ASSERT_STREQ(result->GetSqlState(), "01004");
+        }
+        EXPECT_EQ(joined, whole);
+    }
 }
 
 }  // namespace

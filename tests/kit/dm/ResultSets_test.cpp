@@ -10,6 +10,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -219,6 +220,64 @@ TEST_F(ResultSets, GetDataDeliversALongTextInPiecesWithExactLengths)
         EXPECT_EQ(text, got);
         SQLLEN length = 0;
         EXPECT_EQ(SQL_NO_DATA, SQLGetData(stmt, 1, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &length));
+        ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
+    }
+}
+
+// The whole value of a column of the current row in one call, as the C type gives it (no terminator).
+std::string ReadWhole(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cType, std::size_t unit)
+{
+    std::vector<char> buffer(4096);
+    SQLLEN length = 0;
+    EXPECT_EQ(SQL_SUCCESS, SQLGetData(stmt, column, cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &length));
+    return std::string(buffer.data(), static_cast<std::size_t>(length < 0 ? 0 : length) / unit * unit);
+}
+
+// Tiny buffers over characters of several UTF-8 bytes, a character outside the BMP and bytes in
+// hexadecimal: every call delivers a full buffer (a character may be split across calls, as ODBC
+// allows) and says what remains, and the pieces joined are the value.
+TEST_F(ResultSets, EveryPieceOfAValueMakesProgressWhateverItsCharacters)
+{
+    struct Case {
+        const char* name;
+        SQLUSMALLINT column;
+        SQLSMALLINT cType;
+        std::size_t unit;      // bytes per code unit in the buffer
+        std::size_t terminator;  // code units of room the terminator takes
+        std::size_t units;     // capacity in code units
+    } cases[] = {
+        {"wide, one unit and the terminator", 1, SQL_C_WCHAR, WIDE_UNIT, 1, 2},
+        {"wide, two units and the terminator", 1, SQL_C_WCHAR, WIDE_UNIT, 1, 3},
+        {"narrow, one byte and the terminator", 1, SQL_C_CHAR, 1, 1, 2},
+        {"narrow, two bytes and the terminator", 1, SQL_C_CHAR, 1, 1, 3},
+        {"hexadecimal, one digit and the terminator", 2, SQL_C_CHAR, 1, 1, 2},
+        {"hexadecimal, three digits and the terminator", 2, SQL_C_CHAR, 1, 1, 4},
+        {"wide hexadecimal, one digit and the terminator", 2, SQL_C_WCHAR, WIDE_UNIT, 1, 2},
+        {"binary, one byte", 2, SQL_C_BINARY, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SQL_SUCCESS, Run("SELECT MIXED"));
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+        const std::string whole = ReadWhole(stmt, c.column, c.cType, c.unit);
+        ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
+        ASSERT_EQ(SQL_SUCCESS, Run("SELECT MIXED"));
+        ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+        const std::size_t perPiece = (c.units - c.terminator) * c.unit;
+        std::vector<char> buffer(c.units * c.unit);
+        std::string joined;
+        SQLRETURN rc = SQL_SUCCESS_WITH_INFO;
+        for (std::size_t calls = 0; rc == SQL_SUCCESS_WITH_INFO; ++calls) {
+            ASSERT_LE(calls, whole.size()) << "no end in sight";
+            SQLLEN length = 0;
+            rc = SQLGetData(stmt, c.column, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &length);
+            ASSERT_TRUE(SQL_SUCCEEDED(rc));
+            ASSERT_EQ(static_cast<SQLLEN>(whole.size() - joined.size()), length) << "after " << joined.size();
+            joined.append(buffer.data(), std::min<std::size_t>(perPiece, static_cast<std::size_t>(length)));
+        }
+        EXPECT_EQ(whole, joined);
+        EXPECT_EQ(SQL_NO_DATA,
+                  SQLGetData(stmt, c.column, c.cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), nullptr));
         ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
     }
 }

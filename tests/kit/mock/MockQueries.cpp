@@ -109,6 +109,22 @@ std::unique_ptr<Kit::IResult> LongText(std::size_t length)
                                            [text](std::size_t, std::uint16_t) -> Cell { return text; });
 }
 
+std::unique_ptr<Kit::IResult> Mixed()
+{
+    // a, e acute, euro sign, an emoji (two UTF-16 units) twice, then the same backwards
+    static const char TEXT[] = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xE2\x82\xAC\xC3\xA9z";
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string hex;
+    for (int byte = 0; byte < 256; ++byte) {
+        hex += DIGITS[byte >> 4];
+        hex += DIGITS[byte & 15];
+    }
+    const std::vector<MockColumn> columns = {{"text", SQL_WLONGVARCHAR, 65000}, {"bytes", SQL_LONGVARBINARY, 65000}};
+    return std::make_unique<MockResultSet>(columns, 1, [hex](std::size_t, std::uint16_t column) -> Cell {
+        return column == 0 ? std::string(TEXT) : hex;
+    });
+}
+
 std::unique_ptr<Kit::IResult> Conversions()
 {
     static const std::vector<MockColumn> columns = {
@@ -166,6 +182,8 @@ Results CannedResults(const std::string& query)
         results.push_back(Intervals());
     } else if (verb == "SELECT" && what == "LONG" && words >> number) {
         results.push_back(LongText(number));
+    } else if (verb == "SELECT" && what == "MIXED") {
+        results.push_back(Mixed());
     } else if (verb == "SELECT" && what == "CONVERSIONS") {
         results.push_back(Conversions());
     } else if (verb == "SELECT" && what == "LAST" && words >> what && what == "SETS") {

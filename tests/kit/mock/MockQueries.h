@@ -6,6 +6,8 @@
 //                         of NULLs
 //   "SELECT INTERVALS"    the same for two interval types
 //   "SELECT LONG <n>"     one row: a LONGVARCHAR text of n characters, 'a' to 'z' over and over
+//   "SELECT MIXED"        one row: a WLONGVARCHAR text of characters of one to four UTF-8 bytes
+//                         (two of them outside the BMP) and a LONGVARBINARY of the bytes 00 to FF
 //   "SELECT CONVERSIONS"  one row of values that do not all fit every C type (one cell the
 //                         driver itself cannot deliver: 22008)
 //   "SELECT LAST SETS"    a row for each parameter set that went through the last execution

@@ -19,6 +19,10 @@ std::unique_ptr<ConversionResult> ConversionResult::InvalidDatetimeFormat() { re
 std::unique_ptr<ConversionResult> ConversionResult::DatetimeOverflow() { return Make(Code::DatetimeOverflow); }
 std::unique_ptr<ConversionResult> ConversionResult::IntervalFieldOverflow() { return Make(Code::IntervalFieldOverflow); }
 std::unique_ptr<ConversionResult> ConversionResult::InvalidCharacterValue() { return Make(Code::InvalidCharacterValue); }
+std::unique_ptr<ConversionResult> ConversionResult::CharacterNotInRepertoire()
+{
+    return Make(Code::CharacterNotInRepertoire);
+}
 
 const char* ConversionResult::GetSqlState() const
 {
@@ -39,6 +43,8 @@ const char* ConversionResult::GetSqlState() const
         return "22015";
     case Code::InvalidCharacterValue:
         return "22018";
+    case Code::CharacterNotInRepertoire:
+        return "22021";
     }
     return "HY000";
 }
@@ -62,6 +68,8 @@ const char* ConversionResult::GetMessage() const
         return "Interval field overflow";
     case Code::InvalidCharacterValue:
         return "Invalid character value for cast specification";
+    case Code::CharacterNotInRepertoire:
+        return "Character not in repertoire";
     }
     return "General error";
 }

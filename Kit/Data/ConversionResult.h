@@ -18,6 +18,7 @@ public:
         DatetimeOverflow,        // 22008
         IntervalFieldOverflow,   // 22015
         InvalidCharacterValue,   // 22018
+        CharacterNotInRepertoire,  // 22021
     };
 
     explicit ConversionResult(Code code) : m_code(code) {}
@@ -30,6 +31,7 @@ public:
     static std::unique_ptr<ConversionResult> DatetimeOverflow();
     static std::unique_ptr<ConversionResult> IntervalFieldOverflow();
     static std::unique_ptr<ConversionResult> InvalidCharacterValue();
+    static std::unique_ptr<ConversionResult> CharacterNotInRepertoire();
 
     Code GetCode() const { return m_code; }
     // The five-character SQLSTATE of the diagnostic record.

@@ -105,6 +105,8 @@ TypeCategory CategoryOfCType(std::int16_t cType)
         return TypeCategory::Time;
     case SQL_C_TYPE_TIMESTAMP:
         return TypeCategory::Timestamp;
+    case SQL_C_GUID:
+        return TypeCategory::Guid;
     default:
         return CategoryOfInterval(cType);
     }
@@ -221,6 +223,8 @@ std::uint32_t FixedSizeOfCType(std::int16_t cType)
         return sizeof(SQL_TIME_STRUCT);
     case SQL_C_TYPE_TIMESTAMP:
         return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_GUID:
+        return sizeof(SQLGUID);
     default:
         return IsIntervalCategory(CategoryOfCType(cType)) ? sizeof(SQL_INTERVAL_STRUCT) : 0;
     }

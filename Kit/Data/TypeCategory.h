@@ -22,6 +22,7 @@ enum class TypeCategory : std::uint8_t {
     Timestamp,
     YearMonthInterval,
     DaySecondInterval,
+    Guid,  // SQL_C_GUID only: the server has no GUID type, character data carries GUIDs
 };
 
 // Family of an SQL type code (SQL_CHAR ... SQL_INTERVAL_MINUTE_TO_SECOND).

@@ -1,6 +1,7 @@
 #include "DiagnosticListener.h"
 
 #include "ErrorRecords.h"
+#include "MessageText.h"
 
 namespace Kit {
 
@@ -14,12 +15,14 @@ void DiagnosticListener::PostWarning(const ErrorException& warning, const SQLSta
 
 void DiagnosticListener::PostPreformattedWarning(DiagState state, int32_t nativeErrorCode, const WString& text,
                                                  int64_t rowNumber, int32_t columnNumber) {
-  m_diag.Add(MakeRecord(GetSqlStateText(state), nativeErrorCode, text.GetAsUTF8(), rowNumber, columnNumber));
+  m_diag.Add(
+      MakeRecord(GetSqlStateText(state), nativeErrorCode, KitMessageText(text.GetAsUTF8()), rowNumber, columnNumber));
 }
 
 void DiagnosticListener::PostPreformattedWarning(const SQLState& state, int32_t nativeErrorCode, const WString& text,
                                                  int64_t rowNumber, int32_t columnNumber) {
-  m_diag.Add(MakeRecord(state.GetText(), nativeErrorCode, text.GetAsUTF8(), rowNumber, columnNumber));
+  m_diag.Add(MakeRecord(state.GetText(), nativeErrorCode, KitMessageText(text.GetAsUTF8()), rowNumber,
+                        columnNumber));
 }
 
 }  // namespace Kit

@@ -6,7 +6,7 @@
 namespace Kit {
 
 // The warning listener of one handle: each warning the driver posts becomes a record in the
-// handle's diagnostic area.
+// handle's diagnostic area. A preformatted text gets the prefix of every other record.
 class DiagnosticListener : public IWarningListener {
  public:
   explicit DiagnosticListener(Diagnostics& diag) : m_diag(diag) {}

@@ -1,6 +1,7 @@
 #include "Diagnostics.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Kit {
 
@@ -11,6 +12,7 @@ void Diagnostics::Clear() {
 }
 
 void Diagnostics::Add(DiagRecord record) {
+  if (record.message.size() > MAX_MESSAGE_BYTES) CutMessage(record);
   // stable: among errors and among warnings the order of posting is kept
   const auto firstWarning = std::find_if(m_records.begin(), m_records.end(),
                                          [](const DiagRecord& r) { return r.IsWarning(); });
@@ -23,6 +25,17 @@ bool Diagnostics::HasWarnings() const {
 
 bool Diagnostics::HasErrors() const {
   return std::any_of(m_records.begin(), m_records.end(), [](const DiagRecord& r) { return !r.IsWarning(); });
+}
+
+// Cut at a character boundary; the whole text goes to the log first.
+void Diagnostics::CutMessage(DiagRecord& record) const {
+  if (ILogger* log = m_log ? m_log() : nullptr) {
+    log->LogWarning("Kit", "Diagnostics", "Add", "%s message of %zu bytes cut for the application; full text: %s",
+                    record.sqlState.c_str(), record.message.size(), record.message.c_str());
+  }
+  std::size_t cut = MAX_MESSAGE_BYTES - std::strlen(CUT_MARK);
+  while (cut > 0 && (static_cast<unsigned char>(record.message[cut]) & 0xC0) == 0x80) --cut;
+  record.message.replace(cut, std::string::npos, CUT_MARK);
 }
 
 const DiagRecord* Diagnostics::Record(SQLSMALLINT number) const {

@@ -1,9 +1,11 @@
 #pragma once
 // The diagnostic area of one handle: the header's return code and row count, and the records.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ILogger.h"
 #include "OdbcHeaders.h"
 
 namespace Kit {
@@ -20,7 +22,13 @@ struct DiagRecord {
 
 class Diagnostics {
  public:
+  // Where the full text of a message cut for the application is written; asked only then.
+  using LogSource = std::function<ILogger*()>;
+
+  explicit Diagnostics(LogSource log = {}) : m_log(std::move(log)) {}
+
   void Clear();
+  // A message longer than applications can take is cut (see MAX_MESSAGE_BYTES) and marked.
   void Add(DiagRecord record);
 
   bool HasWarnings() const;
@@ -32,7 +40,17 @@ class Diagnostics {
   SQLRETURN returnCode = SQL_SUCCESS;
   SQLLEN rowCount = 0;
 
+  // Applications read a message's length into a signed 16-bit count and allocate that length + 1,
+  // so a message stops one short of the count's largest value. UTF-8 takes at least as many bytes
+  // as the text has UTF-16 or UTF-32 units: a message that fits in bytes fits the wide calls too.
+  static constexpr std::size_t MAX_MESSAGE_BYTES = 32766;
+  // Ends a message that was cut.
+  static constexpr const char* CUT_MARK = " ... [message truncated]";
+
  private:
+  void CutMessage(DiagRecord& record) const;
+
+  LogSource m_log;
   std::vector<DiagRecord> m_records;
 };
 

@@ -26,7 +26,7 @@ Handle* Lookup(SQLHANDLE handle, SQLSMALLINT type) {
 
 }  // namespace
 
-Handle::Handle(SQLSMALLINT type) : m_type(type), m_listener(m_diag) {}
+Handle::Handle(SQLSMALLINT type) : m_type(type), m_diag([this] { return Log(); }), m_listener(m_diag) {}
 
 Handle::~Handle() = default;
 

@@ -20,7 +20,7 @@ public:
     virtual void PostWarning(const ErrorException& warning, DiagState state) = 0;
     virtual void PostWarning(const ErrorException& warning, const SQLState& state) = 0;
 
-    // A warning whose text is already complete.
+    // A warning whose text needs no lookup; the record still gets its "[vendor][component]" prefix.
     virtual void PostPreformattedWarning(DiagState state, int32_t nativeErrorCode, const WString& text,
                                          int64_t rowNumber = -1, int32_t columnNumber = -1) = 0;
     virtual void PostPreformattedWarning(const SQLState& state, int32_t nativeErrorCode, const WString& text,

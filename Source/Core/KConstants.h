@@ -95,6 +95,7 @@ const Kit::WString& K_INVALID_SQL_TYPE_MSGID();
 const Kit::WString& K_INVALID_DATE_MSGID();
 const Kit::WString& K_INVALID_TIME_MSGID();
 const Kit::WString& K_INVALID_TIMESTAMP_MSGID();
+const Kit::WString& K_TEXT_ONLY_VALUE_MSGID();
 const Kit::WString& K_INTEGER_TRUNCATED_MSGID();
 const Kit::WString& K_CANCEL_ERROR_MSGID();
 const Kit::WString& K_CLOSE_CURSOR_ERROR_MSGID();
@@ -111,6 +112,7 @@ const Kit::WString& K_INVALID_PORT_MSGID();
 inline constexpr char SQL_SYNTAX_ERROR[] = "42000";
 inline constexpr char SQL_INVALID_CONN_STRING_ATTR[] = "01S00";
 inline constexpr char SQL_INVALID_DATETIME_FORMAT[] = "22007";
+inline constexpr char SQL_NUMERIC_VALUE_OUT_OF_RANGE[] = "22003";
 
 // The encoded forms the ConnSettings value may use for a space and a semicolon.
 const Kit::WString& CONN_PLUS_WSTRING();

@@ -21,7 +21,7 @@ const char* OrNull(const char* text) { return text ? text : "null"; }
 } // namespace
 
 KPGConnection::KPGConnection() : m_copyChannel(nullptr), m_copyResult(nullptr, nullptr), m_conn(nullptr), m_log(nullptr), m_errorText(""),
-    m_cancel(nullptr), m_loginWaitExpired(false)
+    m_cancel(nullptr), m_copyCancelled(false), m_loginWaitExpired(false)
 {
 }
 

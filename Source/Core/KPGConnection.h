@@ -6,8 +6,8 @@
 #include "WString.h"
 #include "libpq-fe.h"
 
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,6 +15,7 @@
 
 namespace Protocol {
 class ByteBuffer;
+class ClientFile;
 class Connection;
 }
 
@@ -96,6 +97,11 @@ public:
     // Asks the server, over a socket of its own, to cancel the running statement. Safe from any
     // thread while another one drives the connection.
     void Cancel();
+    // Ends the running COPY LOCAL's reading and writing of client files, where no answer of the
+    // server reaches it (a FIFO nobody feeds, an endless device). Safe from any thread.
+    void CancelCopy() { m_copyCancelled = true; }
+    // Before the next statement: a cancel of an earlier one does not reach it.
+    void ClearCopyCancel() { m_copyCancelled = false; }
 
     KPGResult Execute(const std::string& text);
     KPGResult SetConnSettings(const std::string& text);
@@ -143,6 +149,8 @@ private:
     friend void KPGConnection_ODBCNoticeReceiver(void* argument, const pg_result* notice);
 
     void addNotice(const char* text, int nativeCode);
+    // Streams the client file the server asked for.
+    void SendClientFile(const std::string& name) const;
     // Ends the current file's batch and appends the server's answers to the client files it names.
     void FinishCopyBatch() const;
     bool LogsWarnings() const;
@@ -160,13 +168,14 @@ private:
     // Made at login, so that Cancel never reads the client connection another thread drives.
     std::mutex m_cancelMutex;
     pg_cancel_handle* m_cancel;
+    std::atomic<bool> m_copyCancelled;
     bool m_loginWaitExpired;
 };
 
 // The client library's notice receiver: collects the notice on the KPGConnection it is given.
 void KPGConnection_ODBCNoticeReceiver(void* argument, const pg_result* notice);
 
-// Fills the buffer's free space from the stream, stopping at a full buffer or at end of file.
-void readBinary(FILE* stream, Protocol::ByteBuffer& buffer);
+// Fills the buffer's free space from the file, stopping at a full buffer or at end of file.
+void readBinary(Protocol::ClientFile& file, Protocol::ByteBuffer& buffer);
 
 } // namespace Kestova

@@ -3,54 +3,28 @@
 
 #include "KPGConnection.h"
 
+#include "Bulkload/ClientFile.h"
 #include "Bulkload/Connection.h"
 #include "Errors/ClientException.h"
 
-#include <memory>
-
 namespace Kestova {
 
-namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-void AppendToFile(const std::string& name, Protocol::ByteBuffer& data)
-{
-    File file(std::fopen(name.c_str(), "ab"));
-    if (!file) {
-        throw ClientException(__FILE__, __LINE__, "FinishCopyBatch",
-                              "Could not open file '" + name + "' for appending");
-    }
-    const uint64_t count = data.getAvailable();
-    if (std::fwrite(data.data + data.readPosition, 1, count, file.get()) != count) {
-        throw ClientException(__FILE__, __LINE__, "FinishCopyBatch", "Could not write file '" + name + "'");
-    }
-    data.readPosition = data.length;
-}
-
-} // namespace
-
-void readBinary(FILE* stream, Protocol::ByteBuffer& buffer)
+void readBinary(Protocol::ClientFile& file, Protocol::ByteBuffer& buffer)
 {
     if (buffer.length == buffer.capacity) {
         throw ClientException(__FILE__, __LINE__, "", "No space in file buffer.");
     }
+    size_t got = 0;
     do {
-        buffer.length += std::fread(buffer.data + buffer.length, 1, buffer.capacity - buffer.length, stream);
-        // A failed stream never reaches end of file: without this the fill would spin on it.
-        if (std::ferror(stream)) {
-            throw ClientException(__FILE__, __LINE__, "readBinary", "Could not read file.");
-        }
-    } while (buffer.length < buffer.capacity && !std::feof(stream));
+        got = file.read(buffer.data + buffer.length, buffer.capacity - buffer.length);
+        buffer.length += got;
+    } while (got > 0 && buffer.length < buffer.capacity);
 }
 
 void KPGConnection::OpenCopyChannel(const std::string& statement)
 {
     CloseCopyChannel();
-    m_copyChannel = new Protocol::Connection(m_conn, m_copyResult.m_pgResult, statement);
+    m_copyChannel = new Protocol::Connection(m_conn, m_copyResult.m_pgResult, statement, &m_copyCancelled);
 }
 
 void KPGConnection::CloseCopyChannel()
@@ -66,25 +40,24 @@ void KPGConnection::ExecuteCopy()
     while (type != MessageType::EndofLoad) {
         Protocol::LoadNewFile request;
         m_copyChannel->readMessage(request, length);
-        File file(std::fopen(request.fileName.c_str(), "rb"));
-        if (!file) {
-            throw ClientException(__FILE__, __LINE__, "ExecuteCopy",
-                                  "Could not open file '" + request.fileName + "' for reading");
-        }
-        Protocol::ByteBuffer buffer(Protocol::ByteBuffer::kStandardCapacity,
-                                    Protocol::ByteBuffer::kStandardMaxCapacity);
-        readBinary(file.get(), buffer);
-        while (buffer.getAvailable() > 0) {
-            m_copyChannel->sendData(buffer);
-            buffer.reset();
-            readBinary(file.get(), buffer);
-        }
-        file.reset();
+        SendClientFile(request.fileName);
         FinishCopyBatch();
         type = m_copyChannel->recvMessage(length);
     }
     m_copyChannel->finishMessage(MessageType::EndofLoad, length);
     WaitForCopyResult();
+}
+
+void KPGConnection::SendClientFile(const std::string& name) const
+{
+    Protocol::ClientFile file(name, Protocol::ClientFile::Input, &m_copyCancelled);
+    Protocol::ByteBuffer buffer(Protocol::ByteBuffer::kStandardCapacity, Protocol::ByteBuffer::kStandardMaxCapacity);
+    readBinary(file, buffer);
+    while (buffer.getAvailable() > 0) {
+        m_copyChannel->sendData(buffer);
+        buffer.reset();
+        readBinary(file, buffer);
+    }
 }
 
 void KPGConnection::WaitForCopyResult()
@@ -100,9 +73,7 @@ void KPGConnection::FinishCopyBatch() const
     while (type != MessageType::EndofBatch) {
         Protocol::WriteFile answer;
         m_copyChannel->readMessage(answer, length);
-        if (!answer.fileName.empty()) {
-            AppendToFile(answer.fileName, answer.data);
-        }
+        m_copyChannel->writeOutput(answer);
         type = m_copyChannel->recvMessage(length);
     }
     m_copyChannel->finishMessage(MessageType::EndofBatch, length);

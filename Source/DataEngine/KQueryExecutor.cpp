@@ -130,10 +130,23 @@ void KQueryExecutor::FinishAnyStream() noexcept
 void KQueryExecutor::CancelExecute()
 {
     LogEntrance("CancelExecute");
-    m_connection->Cancel();
+    // A COPY LOCAL waiting on a client file hears nothing of the server: it is stopped as well,
+    // even when the server cannot be asked, but after the request has gone, so that the request
+    // cannot reach what the stopped load runs next.
+    try {
+        m_connection->Cancel();
+    } catch (...) {
+        m_connection->CancelCopy();
+        throw;
+    }
+    m_connection->CancelCopy();
 }
 
-void KQueryExecutor::ClearCancel() { LogEntrance("ClearCancel"); }
+void KQueryExecutor::ClearCancel()
+{
+    LogEntrance("ClearCancel");
+    m_connection->ClearCopyCancel();
+}
 
 uint16_t KQueryExecutor::GetNumParams()
 {

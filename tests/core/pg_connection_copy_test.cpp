@@ -1,4 +1,5 @@
 #include "Bulkload/Bulkload.h"
+#include "Bulkload/ClientFile.h"
 #include "Bulkload/Connection.h"
 #include "Errors/ClientException.h"
 #include "KPGConnection.h"
@@ -6,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,10 +24,6 @@ std::string Env(const char* name)
     const char* value = std::getenv(name);
     return value ? value : "";
 }
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 class TempFolder {
 public:
@@ -67,17 +62,14 @@ TEST(ReadBinaryTest, FillsWholeWindowsUntilEndOfFile)
         std::vector<uint64_t> fills;
     };
     const Case cases[] = {{300000, {131072, 131072, 37856, 0}}, {131072, {131072, 0}}, {0, {0}}};
+    TempFolder dir;
     for (const Case& c : cases) {
-        std::unique_ptr<FILE, FileCloser> file(std::tmpfile());
-        ASSERT_TRUE(file);
-        const std::string content(c.size, 'x');
-        std::fwrite(content.data(), 1, content.size(), file.get());
-        std::rewind(file.get());
+        Protocol::ClientFile file(dir.write("in.csv", std::string(c.size, 'x')), Protocol::ClientFile::Input, nullptr);
         Protocol::ByteBuffer buffer(Protocol::ByteBuffer::kStandardCapacity, Protocol::ByteBuffer::kStandardMaxCapacity);
         std::vector<uint64_t> fills;
         do {
             buffer.reset();
-            Kestova::readBinary(file.get(), buffer);
+            Kestova::readBinary(file, buffer);
             fills.push_back(buffer.length);
         } while (buffer.length > 0);
         EXPECT_EQ(fills, c.fills) << "file of " << c.size << " bytes";
@@ -87,12 +79,12 @@ TEST(ReadBinaryTest, FillsWholeWindowsUntilEndOfFile)
 
 TEST(ReadBinaryTest, FullBufferIsRefused)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::tmpfile());
-    ASSERT_TRUE(file);
+    TempFolder dir;
+    Protocol::ClientFile file(dir.write("in.csv", "x"), Protocol::ClientFile::Input, nullptr);
     Protocol::ByteBuffer buffer(16, 16);
     buffer.length = buffer.capacity;
     try {
-        Kestova::readBinary(file.get(), buffer);
+        Kestova::readBinary(file, buffer);
         FAIL() << "a full buffer was filled";
     } catch (const ClientException& error) {
         EXPECT_EQ(error.message, "No space in file buffer.");

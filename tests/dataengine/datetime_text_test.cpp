@@ -167,26 +167,28 @@ Outcome Caught(const Kit::ErrorException& error)
     return Failure(error.GetSqlState().c_str(), error.GetMessageParams().at(0).GetAsAnsiString());
 }
 
-// The driver's readers and writers, through the value classes as a result set uses them.
+// The driver's readers and writers, through the value classes as a result set uses them: a
+// cell fetched, then read as a C structure.
 Outcome Read(int16_t type, const std::string& cell)
 {
     Column column(type);
     try {
         errno = EDOM;
         column.Fetch(cell);
+        if (type == SQL_TYPE_DATE) {
+            const auto& date = column.Binary<Kit::TDWDate>();
+            return {"", "", {date.Year, date.Month, date.Day}, ""};
+        }
+        if (type == SQL_TYPE_TIME) {
+            const auto& time = column.Binary<Kit::TDWTime>();
+            return {"", "", {time.Hour, time.Minute, time.Second, time.Fraction}, ""};
+        }
+        const auto& stamp = column.Binary<Kit::TDWTimestamp>();
+        return {"", "", {stamp.Year, stamp.Month, stamp.Day, stamp.Hour, stamp.Minute, stamp.Second, stamp.Fraction},
+                ""};
     } catch (const Kit::ErrorException& error) {
         return Caught(error);
     }
-    if (type == SQL_TYPE_DATE) {
-        const auto& date = column.Binary<Kit::TDWDate>();
-        return {"", "", {date.Year, date.Month, date.Day}, ""};
-    }
-    if (type == SQL_TYPE_TIME) {
-        const auto& time = column.Binary<Kit::TDWTime>();
-        return {"", "", {time.Hour, time.Minute, time.Second, time.Fraction}, ""};
-    }
-    const auto& stamp = column.Binary<Kit::TDWTimestamp>();
-    return {"", "", {stamp.Year, stamp.Month, stamp.Day, stamp.Hour, stamp.Minute, stamp.Second, stamp.Fraction}, ""};
 }
 
 Outcome Reference(int16_t type, const std::string& cell)

@@ -317,12 +317,35 @@ TEST(ValueClassesTest, NumericCellsAreParsedOnlyWhenTheNumberIsAskedFor)
         EXPECT_EQ(parsed.IsNegative(), expected.IsNegative()) << cell;
         EXPECT_EQ(column.Text(), cell);
     }
-    // what the number cannot hold still fails at fetch, as the parse did
-    for (const char* bad : {"NaN", "Infinity", "-Infinity", "", "1.2.3", "1e", "--1"}) {
+    // text that is no number still fails at fetch, as the parse did
+    for (const char* bad : {"", "1.2.3", "1e", "--1"}) {
         Column column(SQL_NUMERIC);
         Kit::TDWExactNumericType reference;
         EXPECT_EQ(SqlStateOf([&] { reference.Set(bad, std::strlen(bad), true); }), "22018") << bad;
         EXPECT_EQ(SqlStateOf([&] { column.Fetch(bad); }), "22018") << bad;
+    }
+}
+
+// Values of the server's types that their binary forms cannot hold stay text at fetch, for
+// character output; asking for the binary value fails as for a value that does not fit.
+TEST(ValueClassesTest, ServerValuesPastTheBinaryFormsStayText)
+{
+    const struct {
+        int16_t type;
+        const char* cell;
+        const char* state;
+    } cases[] = {
+        {SQL_NUMERIC, "NaN", "22003"},           {SQL_NUMERIC, "Infinity", "22003"},
+        {SQL_NUMERIC, "-Infinity", "22003"},     {SQL_TYPE_DATE, "infinity", "22007"},
+        {SQL_TYPE_DATE, "-infinity", "22007"},   {SQL_TYPE_TIMESTAMP, "infinity", "22007"},
+        {SQL_TYPE_TIMESTAMP, "-infinity", "22007"},
+    };
+    for (const auto& c : cases) {
+        Column column(c.type);
+        EXPECT_EQ(SqlStateOf([&] { column.Fetch(c.cell); }), "") << c.cell;
+        EXPECT_EQ(column.Text(), c.cell);
+        EXPECT_EQ(SqlStateOf([&] { column.value->GetBuffer(); }), c.state) << c.cell;
+        EXPECT_EQ(column.Text(), c.cell);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "OdbcSession.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -62,6 +63,17 @@ protected:
         SQLFreeStmt(m_stmt, SQL_CLOSE);
         return joined;
     }
+
+    // Columns 1 and 2 of the fetched row, read as SQL_C_CHAR and as SQL_C_WCHAR, are both the text.
+    void ExpectTextInBothWidths(const char* text)
+    {
+        char narrow[64] = {};
+        EXPECT_EQ(SQLGetData(m_stmt, 1, SQL_C_CHAR, narrow, sizeof narrow, nullptr), SQL_SUCCESS) << State(m_stmt);
+        EXPECT_STREQ(narrow, text);
+        SQLWCHAR wide[64] = {};
+        EXPECT_EQ(SQLGetData(m_stmt, 2, SQL_C_WCHAR, wide, sizeof wide, nullptr), SQL_SUCCESS) << State(m_stmt);
+        EXPECT_EQ(Narrow(wide), text);
+    }
 };
 
 class OutputConversions : public FetchedValues, public testing::WithParamInterface<const char*> {
@@ -118,12 +130,7 @@ TEST_F(FetchedValues, TimesKeepTheirFractionZoneAndEndOfDay)
         SCOPED_TRACE(c.expression);
         Select(std::string("select ") + c.expression + ", " + c.expression);
         ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
-        char text[64] = {};
-        EXPECT_EQ(SQLGetData(m_stmt, 1, SQL_C_CHAR, text, sizeof text, nullptr), SQL_SUCCESS) << State(m_stmt);
-        EXPECT_STREQ(text, c.text);
-        SQLWCHAR wide[64] = {};
-        EXPECT_EQ(SQLGetData(m_stmt, 2, SQL_C_WCHAR, wide, sizeof wide, nullptr), SQL_SUCCESS) << State(m_stmt);
-        EXPECT_EQ(Narrow(wide), c.text);
+        ExpectTextInBothWidths(c.text);
         SQLFreeStmt(m_stmt, SQL_CLOSE);
     }
 }
@@ -211,6 +218,72 @@ TEST_F(FetchedValues, WholeDigitsLostFailOnlyTheirRowOfAnArray)
     EXPECT_EQ(statuses[2], SQL_ROW_SUCCESS);
     EXPECT_STREQ(texts[0], "5");
     EXPECT_STREQ(texts[2], "7");
+}
+
+
+// Values the server has but a C structure has not: as character data they are the server's text; a
+// date-time or exact numeric buffer fails as for a value that does not fit. Floating-point
+// infinities and NaN are IEEE values.
+TEST_F(FetchedValues, ValuesPastEveryStructureReadAsText)
+{
+    const struct {
+        const char* expression;
+        const char* text;
+        SQLSMALLINT cType;
+        const char* state;
+    } cases[] = {
+        {"timestamp 'infinity'", "infinity", SQL_C_TYPE_TIMESTAMP, "22007"},
+        {"timestamptz '-infinity'", "-infinity", SQL_C_TYPE_TIMESTAMP, "22007"},
+        {"date '-infinity'", "-infinity", SQL_C_TYPE_DATE, "22007"},
+        {"date 'infinity'", "infinity", SQL_C_TYPE_TIMESTAMP, "22007"},
+        {"numeric 'NaN'", "NaN", SQL_C_NUMERIC, "22003"},
+        {"numeric '-Infinity'", "-Infinity", SQL_C_SLONG, "22003"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Select(std::string("select ") + c.expression + ", " + c.expression + ", " + c.expression);
+        ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS) << State(m_stmt);
+        ExpectTextInBothWidths(c.text);
+        SQL_TIMESTAMP_STRUCT structure = {};
+        EXPECT_EQ(SQLGetData(m_stmt, 3, c.cType, &structure, sizeof structure, nullptr), SQL_ERROR);
+        EXPECT_EQ(State(m_stmt), c.state);
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
+    }
+
+    Select("select float8 'NaN', float8 'Infinity', float8 '-Infinity'");
+    ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+    double values[3] = {};
+    for (SQLUSMALLINT column = 1; column <= 3; ++column) {
+        EXPECT_EQ(SQLGetData(m_stmt, column, SQL_C_DOUBLE, &values[column - 1], 0, nullptr), SQL_SUCCESS);
+    }
+    EXPECT_TRUE(std::isnan(values[0]));
+    EXPECT_EQ(values[1], HUGE_VAL);
+    EXPECT_EQ(values[2], -HUGE_VAL);
+}
+
+// A GUID travels as its canonical text: sent for a character parameter, read from character data
+// into SQLGUID; other data is no GUID.
+TEST_F(FetchedValues, GuidsTravelAsText)
+{
+    SQLGUID guid{0x6F9619FF, 0x8B86, 0xD011, {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF}};
+    ASSERT_EQ(SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_GUID, SQL_VARCHAR, 36, 0, &guid, 0, nullptr),
+              SQL_SUCCESS)
+        << State(m_stmt);
+    Select("select cast(? as varchar(40))");
+    EXPECT_EQ(Rows(), (std::vector<std::vector<Cell>>{{"6f9619ff-8b86-d011-b42d-00c04fc964ff"}}));
+    SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+
+    Select("select uuid '6F9619FF-8B86-D011-B42D-00C04FC964FF', 'nope', 1");
+    SQLGUID read = {};
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLBindCol(m_stmt, 1, SQL_C_GUID, &read, sizeof read, &length), SQL_SUCCESS) << State(m_stmt);
+    ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS) << State(m_stmt);
+    EXPECT_EQ(std::memcmp(&read, &guid, sizeof guid), 0);
+    EXPECT_EQ(length, static_cast<SQLLEN>(sizeof guid));
+    EXPECT_EQ(SQLGetData(m_stmt, 2, SQL_C_GUID, &read, sizeof read, nullptr), SQL_ERROR);
+    EXPECT_EQ(State(m_stmt), "22018");
+    EXPECT_EQ(SQLGetData(m_stmt, 3, SQL_C_GUID, &read, sizeof read, nullptr), SQL_ERROR);
+    EXPECT_EQ(State(m_stmt), "07006");
 }
 
 }  // namespace

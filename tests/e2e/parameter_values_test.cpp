@@ -60,6 +60,26 @@ TEST_F(ParameterValues, EmptyValuesPutAtExecutionStayEmptyNotNull)
     }
 }
 
+// A wide value with a unit that is no character is refused, as the server refuses invalid UTF-8
+// in a narrow one (22021): nothing is stored, one row or an array.
+TEST_F(ParameterValues, WideTextThatIsNoCharactersIsRefused)
+{
+    Exec("create temp table words (s varchar(20))");
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(m_stmt, Text("insert into words values (?)"), SQL_NTS))) << State(m_stmt);
+    SQLWCHAR wide[2][4] = {{'a', 0xD800, 'b', 0}, {0xDC00, 0}};
+    SQLLEN nts[2] = {SQL_NTS, SQL_NTS};
+    SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 20, 0, wide, sizeof wide[0], nts);
+    for (SQLULEN sets : {1, 2}) {
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(sets), 0);
+        EXPECT_EQ(SQLExecute(m_stmt), SQL_ERROR);
+        EXPECT_EQ(State(m_stmt), "22021");
+    }
+    SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+    SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text("select count(*) from words"), SQL_NTS)));
+    EXPECT_EQ(Rows(), (std::vector<std::vector<Cell>>{{"0"}}));
+}
+
 // Under each DriverStringConversions setting: with input conversions off the text goes to the
 // server as given, so the escape must be unwrapped before either.
 class StringConversions : public OdbcSession, public testing::WithParamInterface<const char*> {

@@ -67,6 +67,14 @@ if os.environ["E2E_HAVE_SERVER"] == "1":
         cursor.execute("INSERT INTO e2e_params VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", *sent)
         expect(tuple(cursor.execute("SELECT * FROM e2e_params").fetchone()), sent, "a row sent as parameters")
         cursor.execute("DROP TABLE e2e_params")
+
+        # A server error longer than a diagnostic's 16-bit length is still the server's error.
+        try:
+            cursor.execute("DO $$ BEGIN RAISE EXCEPTION '%', repeat('x', 40000) USING ERRCODE = '22012'; END $$")
+            sys.exit("a server error of 40,000 characters raised nothing")
+        except pyodbc.Error as error:
+            expect((error.args[0], "[Kestova][ODBC] " + "x" * 1000 in error.args[1]), ("22012", True),
+                   "a server error of 40,000 characters")
     print("pyodbc: ok, connected by data source and without one")
 else:
     print("pyodbc: ok (no test server: connections not tried)")

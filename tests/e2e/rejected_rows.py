@@ -82,6 +82,11 @@ if (statuses, count) != ([SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_SUCCESS]
 if conn.scalar("SELECT string_agg(id::text, ',' ORDER BY id) FROM tags") != "1,2,3":
     fail(f"{manager}: the stored rows are not those accepted")
 
+# Every record of a rejected row reads like the driver's others, also where nothing is stored.
+rc, records, statuses, _, rows = run_array(insert, [1, 2], ["dup", "dup"])
+if rc != SQL_ERROR or rows != [1, 2] or not all(text.startswith("[Kestova][ODBC] Row rejected") for _, text in records):
+    fail(f"{manager}: an array of rejected rows: rc {rc}, rows {rows}, {records}")
+
 rc, records, _ = conn.execute("UPDATE tags SET word = 'x' WHERE id = 99")
 if rc != SQL_NO_DATA:
     fail(f"{manager}: an UPDATE of no row: rc {rc}, {records}")

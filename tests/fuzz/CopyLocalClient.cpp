@@ -46,7 +46,8 @@ void readFinalResult(Protocol::Connection& channel)
         PQclear(final);
 }
 
-// The server's answers to one batch: rejected rows to write back, then the batch's end.
+// The server's answers to one batch: rejected rows, written back as the driver does, then the
+// batch's end.
 void finishBatch(Protocol::Connection& channel)
 {
     channel.sendMessage(Protocol::EndOfBatch());
@@ -57,7 +58,7 @@ void finishBatch(Protocol::Connection& channel)
             throw KPQ_CLIENT_EXCEPTION("fuzz: too many messages");
         Protocol::WriteFile answer;
         channel.readMessage(answer, length);
-        answer.data.read(answer.data.getAvailable());
+        channel.writeOutput(answer);
     }
     channel.finishMessage(MessageType::EndofBatch, length);
 }

@@ -2,8 +2,9 @@
 #define KESTOVA_TESTS_COPYLOCALDRIVER_H
 
 // The driver's side of a COPY LOCAL from client files, as the tests play it:
-// verify the requested files, stream each file the server asks for, append
-// what the server sends back to the named files, and take the final result.
+// verify the requested files, stream each file the server asks for, have the
+// channel append what the server sends back to the named files, and take the
+// final result.
 
 #include "Bulkload/Bulkload.h"
 #include "Bulkload/Connection.h"
@@ -13,7 +14,6 @@
 #include "libpq-int.h"
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 namespace copylocaltest
@@ -37,9 +37,7 @@ inline void ServeFileLoad(Protocol::Connection& channel)
         {
             Protocol::WriteFile answer;
             channel.readMessage(answer, length);
-            const uint64_t size = answer.data.getAvailable();
-            std::ofstream(answer.fileName, std::ios::binary | std::ios::app)
-                .write(reinterpret_cast<const char*>(answer.data.read(size)), static_cast<std::streamsize>(size));
+            channel.writeOutput(answer);
             type = channel.recvMessage(length);
         }
         channel.finishMessage(MessageType::EndofBatch, length);

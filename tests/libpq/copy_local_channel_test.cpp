@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 
@@ -255,8 +256,8 @@ TEST(CopyLocalChannel, ServerReachesOnlyTheFilesTheStatementNames)
         Bytes request;
         std::vector<std::pair<bool, Bytes>> rest;
         std::string failure;
-        // The request passed the file checks, which remove the statement's earlier output files.
-        bool checked = false;
+        // The answer started the load, which starts the statement's output files afresh.
+        bool started = false;
     } cases[] = {
         {"an input the statement does not name", VerifyRequest({input, secret}, exceptions, rejected), {},
          "COPY LOCAL: the server asked for the client file [" + secret + "], which the statement does not name"},
@@ -289,10 +290,10 @@ TEST(CopyLocalChannel, ServerReachesOnlyTheFilesTheStatementNames)
         EXPECT_EQ(RunLoad(c, statement), k.failure) << k.what;
         EXPECT_EQ(c.peer.finish(), "") << k.what;
         EXPECT_EQ(Content(secret), "not for the server\n") << k.what;
-        EXPECT_EQ(Exists(exceptions) ? Content(exceptions) : "<removed>", k.checked ? "<removed>" : "kept\n")
-            << k.what;
-        EXPECT_FALSE(Exists(rejected)) << k.what;
+        EXPECT_EQ(Content(exceptions), k.started ? "" : "kept\n") << k.what;
+        EXPECT_EQ(Exists(rejected), k.started) << k.what;
         dir.write("exceptions.txt", "kept\n");
+        std::remove(rejected.c_str());
     }
 }
 

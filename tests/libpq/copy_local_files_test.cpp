@@ -1,11 +1,17 @@
 #include "Bulkload/Bulkload.h"
+#include "Bulkload/ClientFile.h"
 #include "Bulkload/StatementFiles.h"
 #include "CopyLocalFiles.h"
 #include "Errors/ClientException.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <limits>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -113,44 +119,135 @@ TEST(CopyLocalFileChecks, SameOutputNameFailsBeforeAnyFileIsTouched)
     EXPECT_EQ(FailureOf(Request({input}, dir.path("a.txt"), dir.path("./a.txt"))), "");
 }
 
-TEST(CopyLocalFileChecks, OutputChecksStartEachLoadAfreshAndCreateNothing)
+TEST(CopyLocalFileChecks, ChecksLeaveTheOutputFilesAsTheyWere)
 {
     TempFolder dir;
     const std::string input = dir.write("in.csv", "1\n");
     const std::string exceptions = dir.write("exceptions.txt", "earlier load's exceptions\n");
-    const std::string rejected = dir.write("rejected.txt", "earlier load's rejected rows\n");
+    const std::string rejected = dir.path("rejected.txt");
 
-    // An earlier load's files are gone, so that what the load writes is its own.
-    EXPECT_EQ(FailureOf(Request({input}, exceptions, "")), "");
-    EXPECT_FALSE(Exists(exceptions));
-    EXPECT_TRUE(Exists(rejected));
-
-    // Even when the load then fails on its inputs; a name that does not exist yet stays absent.
-    EXPECT_NE(FailureOf(Request({dir.path("missing")}, exceptions, rejected)), "");
-    EXPECT_FALSE(Exists(exceptions));
+    // Passing, or failing on an input, the checks neither empty, remove nor create an output file.
+    EXPECT_EQ(FailureOf(Request({input}, exceptions, rejected)), "");
+    EXPECT_EQ(FailureOf(Request({dir.path("missing")}, exceptions, rejected)),
+              "Could not open file [" + dir.path("missing") + "] for reading");
+    EXPECT_EQ(Content(exceptions), "earlier load's exceptions\n");
     EXPECT_FALSE(Exists(rejected));
 }
 
-TEST(CopyLocalFileChecks, OutputThatCannotBeWrittenFails)
+TEST(CopyLocalFileChecks, AnOutputFileThatIsAnInputIsRefusedBeforeAnythingIsTouched)
 {
     TempFolder dir;
-    const std::string input = dir.write("in.csv", "1\n");
+    const std::string input = dir.write("in.csv", "1,one\n");
+    ASSERT_EQ(mkdir(dir.path("links").c_str(), 0700), 0);
+    const std::string hard = dir.path("links/hard.csv");
+    const std::string soft = dir.path("links/soft.csv");
+    ASSERT_EQ(link(input.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(symlink(input.c_str(), soft.c_str()), 0);
+
+    const struct
+    {
+        std::string input;
+        std::string exceptions;
+        std::string rejected;
+        std::string failure;
+    } cases[] = {
+        {input, "", input, "COPY LOCAL: the rejected-data file [" + input + "] is the input file [" + input + "]"},
+        {input, dir.path("./in.csv"), "",
+         "COPY LOCAL: the exceptions file [" + dir.path("./in.csv") + "] is the input file [" + input + "]"},
+        {input, "", hard, "COPY LOCAL: the rejected-data file [" + hard + "] is the input file [" + input + "]"},
+        {soft, input, "", "COPY LOCAL: the exceptions file [" + input + "] is the input file [" + soft + "]"},
+        {dir.path("*.csv"), dir.path("out.txt"), soft,
+         "COPY LOCAL: the rejected-data file [" + soft + "] is the input file [" + input + "]"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(FailureOf(Request({c.input}, c.exceptions, c.rejected)), c.failure);
+        EXPECT_EQ(Content(input), "1,one\n") << c.failure;
+        EXPECT_FALSE(Exists(dir.path("out.txt"))) << c.failure;
+    }
+}
+
+TEST(CopyLocalClientFiles, AnOutputFileThatCannotBeOpenedForWritingFailsAtOnce)
+{
+    TempFolder dir;
     ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0700), 0);
-    for (const std::string& out : {dir.path("folder"), dir.path("no-such-folder/out.txt")})
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const struct
     {
-        EXPECT_EQ(FailureOf(Request({input}, "", out)), "Could not open file [" + out + "] for writing");
-    }
-    try
+        std::string name;
+        std::string failure;
+    } cases[] = {
+        {dir.path("folder"), "Could not open file [" + dir.path("folder") + "] for writing"},
+        {dir.path("no-such-folder/out.txt"), "Could not open file [" + dir.path("no-such-folder/out.txt") + "] for writing"},
+        {dir.path("fifo"), "Could not open file [" + dir.path("fifo") + "] for writing: no process reads this FIFO"},
+    };
+    for (const auto& c : cases)
     {
-        Bulkload::canCreate(dir.path("folder"));
-        ADD_FAILURE() << "canCreate accepted a directory";
+        try
+        {
+            Protocol::ClientFile file(c.name, Protocol::ClientFile::Output, NULL);
+            ADD_FAILURE() << "opened " << c.name;
+        }
+        catch (const ClientException& e)
+        {
+            EXPECT_EQ(e.message, c.failure);
+            EXPECT_NE(e.line, 0);
+            EXPECT_NE(e.file.find("ClientFile"), std::string::npos) << e.file;
+        }
     }
-    catch (const ClientException& e)
+}
+
+// A FIFO nobody feeds or reads would hold the load forever: a cancel from another thread ends the
+// wait.
+TEST(CopyLocalClientFiles, AWaitOnAClientFileEndsWhenTheLoadIsCancelled)
+{
+    TempFolder dir;
+    const std::string in = dir.path("in.fifo");
+    const std::string out = dir.path("out.fifo");
+    ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+    // A reader that never reads: the writer fills the FIFO and then waits.
+    const int idleReader = open(out.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(idleReader, 0);
+    std::atomic<bool> cancelled(false);
+    const struct
     {
-        EXPECT_EQ(e.function, "canCreate");
-        EXPECT_NE(e.line, 0);
-        EXPECT_NE(e.file.find("Bulkload"), std::string::npos) << e.file;
+        std::string name;
+        std::function<void()> use;
+    } cases[] = {
+        {in,
+         [&] {
+             Protocol::ClientFile file(in, Protocol::ClientFile::Input, &cancelled);
+             uint8_t bytes[16];
+             file.read(bytes, sizeof bytes);
+         }},
+        {out,
+         [&] {
+             Protocol::ClientFile file(out, Protocol::ClientFile::Output, &cancelled);
+             const std::vector<uint8_t> rows(4 << 20, 'x');
+             file.write(rows.data(), rows.size());
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        cancelled = false;
+        std::future<std::string> waiting = std::async(std::launch::async, [&] {
+            try
+            {
+                c.use();
+                return std::string("done");
+            }
+            catch (const ClientException& e)
+            {
+                return e.message;
+            }
+        });
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << c.name;
+        cancelled = true;
+        ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.name;
+        EXPECT_EQ(waiting.get(), "COPY LOCAL cancelled at the client file [" + c.name + "]");
     }
+    close(idleReader);
 }
 
 TEST(CopyLocalStatementFiles, FindsTheLiteralsAfterFromLocalExceptionsAndRejectedData)

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utility>
 
 using copylocaltest::Content;
 using copylocaltest::Exists;
@@ -99,11 +104,51 @@ TEST_F(CopyLocalAgainstServer, EachLoadStartsItsOutputFilesAfresh)
         EXPECT_EQ(Content(exceptions).find("Row 1", 1), std::string::npos);
     }
 
-    // A load that rejects nothing leaves no file of an earlier one behind.
+    // A load that rejects nothing leaves them empty: nothing of an earlier load stays behind.
     dir.write("in.csv", "1,one\n");
     EXPECT_EQ(RunLoad(conn.get(), Statement(dir, "'" + input + "'"), true), "COPY 1 1");
-    EXPECT_FALSE(Exists(exceptions));
-    EXPECT_FALSE(Exists(rejected));
+    EXPECT_EQ(Content(exceptions), "");
+    EXPECT_EQ(Content(rejected), "");
+}
+
+// Only a regular output file is emptied; a FIFO or a device is written as it is, and stays what it
+// was. A FIFO that no process reads fails the load at once.
+TEST_F(CopyLocalAgainstServer, AnOutputFileThatIsNotARegularFileIsWrittenAsItIs)
+{
+    TempFolder dir;
+    const std::string input = dir.write("in.csv", "x,bad\n1,one\n");
+    const std::string fifo = dir.path("rejected.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ConnPtr conn = Connect();
+    const auto load = [&](const std::string& rejected) {
+        return RunLoad(conn.get(), "COPY t FROM LOCAL '" + input + "' REJECTED DATA '" + rejected + "'", true);
+    };
+    const auto kind = [](const std::string& name) {
+        struct stat info = {};
+        stat(name.c_str(), &info);
+        return std::make_pair(info.st_mode & S_IFMT, info.st_rdev);
+    };
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(load(fifo), "COPY 1 1");
+    char rows[64] = {};
+    EXPECT_EQ(read(reader, rows, sizeof rows), 6);
+    EXPECT_STREQ(rows, "x,bad\n");
+    close(reader);
+    EXPECT_EQ(load(fifo), "Could not open file [" + fifo + "] for writing: no process reads this FIFO");
+    EXPECT_EQ(kind(fifo).first, static_cast<mode_t>(S_IFIFO));
+    EXPECT_EQ(QueryValue(conn.get(), "SELECT count(*) FROM t"), "1");
+
+    if (geteuid() != 0)
+    {
+        GTEST_SKIP() << "a device node of the test's own needs root";
+    }
+    // A null-like device of the test's own, never one of /dev.
+    const std::string device = dir.path("null");
+    ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    EXPECT_EQ(load(device), "COPY 1 1");
+    EXPECT_EQ(kind(device), std::make_pair(static_cast<mode_t>(S_IFCHR), makedev(1, 3)));
 }
 
 TEST_F(CopyLocalAgainstServer, DisabledCopyLocalTouchesNoFile)

@@ -5,9 +5,15 @@
 
 #include "LoopbackListener.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
+#include <fcntl.h>
 #include <iostream>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,6 +30,43 @@ void Report(const char* what, const std::string& state, double seconds)
 {
     std::cout << "[ measured ] " << what << ": " << state << " after " << seconds << " s\n";
 }
+
+// Writes rows into a FIFO, a little at a time, until destroyed: an input that never ends. Never
+// blocks, so that it stops even when nobody opens the FIFO for reading.
+class EndlessFeeder {
+public:
+    explicit EndlessFeeder(const std::string& fifo) : m_thread([this, fifo] { Feed(fifo); }) {}
+    ~EndlessFeeder()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void Feed(const std::string& fifo)
+    {
+        // A write after the reader has gone fails here instead of ending the test program.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        std::string rows;
+        for (int i = 0; i < 1000; ++i) rows += "1,one\n";
+        int fd = -1;
+        while (!m_stop) {
+            if (fd < 0) {
+                fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            } else if (write(fd, rows.data(), rows.size()) < 0 && errno == EPIPE) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd >= 0) close(fd);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 class CancelAndTimeouts : public OdbcSession {
 protected:
@@ -129,6 +172,61 @@ TEST_F(CancelAndTimeouts, LoginTimeoutEndsTheLoginToASilentServerWithHYT00)
     Report("SQL_ATTR_LOGIN_TIMEOUT 2 on a silent server", State(SQL_HANDLE_DBC, dbc), seconds);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     close(listener);
+}
+
+// A COPY LOCAL that waits on a client file, or reads one that never ends, hears nothing from the
+// server: the query timeout and SQLCancel end it all the same, and it stores nothing.
+TEST_F(CancelAndTimeouts, CopyLocalFromAnInputThatNeverEndsIsCancelledAndTimedOut)
+{
+    enum class Stop { Timeout, Cancel };
+    const struct {
+        const char* what;
+        bool endless;
+        Stop stop;
+        const char* state;
+    } cases[] = {
+        {"COPY LOCAL from a FIFO nobody writes to, query timeout 1", false, Stop::Timeout, "HYT00"},
+        {"COPY LOCAL from a FIFO fed endlessly, query timeout 1", true, Stop::Timeout, "HYT00"},
+        {"COPY LOCAL from a FIFO nobody writes to, SQLCancel after 1 s", false, Stop::Cancel, "HY008"},
+        {"COPY LOCAL from a FIFO fed endlessly, SQLCancel after 1 s", true, Stop::Cancel, "HY008"},
+    };
+    ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("CREATE TEMP TABLE copy_endless (a int, b text)")));
+    const TempFolder dir;
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fifo = dir.Path() + "/in" + std::to_string(made++) + ".csv";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::optional<EndlessFeeder> feeder;
+        if (c.endless) feeder.emplace(fifo);
+        const SQLULEN timeout = c.stop == Stop::Timeout ? 1 : 0;
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
+        std::thread canceller([&] {
+            if (c.stop != Stop::Cancel) return;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            SQLCancel(m_stmt);
+        });
+
+        const Clock::time_point start = Clock::now();
+        const SQLRETURN rc = ExecDirect(("COPY copy_endless FROM LOCAL '" + fifo + "'").c_str());
+        const double seconds = SecondsSince(start);
+        canceller.join();
+        feeder.reset();
+
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_EQ(State(m_stmt), c.state) << Diagnostic(SQL_HANDLE_STMT, m_stmt);
+        EXPECT_LT(seconds, 6.0);
+        Report(c.what, State(m_stmt), seconds);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0);
+        // The load ended cleanly: the session goes on, and no row of it was stored.
+        ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("SELECT count(*) FROM copy_endless")))
+            << Diagnostic(SQL_HANDLE_STMT, m_stmt);
+        SQLINTEGER rows = -1;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(m_stmt)));
+        SQLGetData(m_stmt, 1, SQL_C_SLONG, &rows, 0, nullptr);
+        EXPECT_EQ(rows, 0);
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
+    }
 }
 
 // A timeout the driver cannot keep is changed to the nearest it can, with 01S02.

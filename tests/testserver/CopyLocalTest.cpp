@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -39,10 +40,13 @@ protected:
         return request;
     }
 
-    static std::string verifyAnswer(const std::vector<std::pair<std::string, int32_t>>& files) {
+    static std::string verifyAnswer(const std::vector<std::pair<std::string, int64_t>>& files) {
         Body body;
         body.int16(static_cast<int16_t>(files.size()));
-        for (const auto& f : files) body.str(f.first).int32(0).int32(f.second);
+        for (const auto& f : files) {
+            const auto size = static_cast<uint64_t>(f.second);
+            body.str(f.first).int32(static_cast<int32_t>(size >> 32)).int32(static_cast<int32_t>(size));
+        }
         return body.data();
     }
 
@@ -154,7 +158,8 @@ TEST_F(CopyLocal, ClientErrorReportEndsTheLoadWithNothingLoaded) {
     connectTrusted(client);
     ASSERT_EQ("CZ", typesOf(query(client, "CREATE TEMP TABLE cl (a int)")));
     startLoad(client, "COPY cl FROM LOCAL '/d/a.csv'");
-    client.sendMessage('F', verifyAnswer({{"/d/a.csv", 2}}));
+    // A FIFO, whose size is the smallest int64: the load the client then gives up on.
+    client.sendMessage('F', verifyAnswer({{"/d/a.csv", std::numeric_limits<int64_t>::min()}}));
     ASSERT_EQ('H', client.receive().type);
     client.sendMessage('d', "1\n");
     client.sendMessage('e', Body().str("Bulkload/File.cpp").int32(7).str("ExecuteCopy").str("read failed").data());

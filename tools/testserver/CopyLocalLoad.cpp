@@ -94,8 +94,9 @@ std::vector<std::string> CopyLocalLoad::verifyFiles(const CopyLocalStatement& st
     MessageLog::Fields fields;
     for (uint16_t i = 0; i < count; ++i) {
         files.push_back(reader.str());
-        int64_t high = reader.int32();
-        int64_t size = (high << 32) | static_cast<uint32_t>(reader.int32());
+        // A FIFO's size is the smallest int64: the words are joined unsigned.
+        const uint64_t high = static_cast<uint32_t>(reader.int32());
+        const auto size = static_cast<int64_t>((high << 32) | static_cast<uint32_t>(reader.int32()));
         fields.emplace_back(files.back(), std::to_string(size));
     }
     context_.log.write(session_, "VerifiedFiles", fields);

@@ -1,6 +1,7 @@
 #include "Conversion/CToSqlConverters.h"
 
 #include "Conversion/DateTimeParts.h"
+#include "Conversion/GuidText.h"
 #include "Conversion/IntervalParts.h"
 #include "Conversion/NumberValue.h"
 #include "Conversion/SqlValueAccess.h"
@@ -74,10 +75,13 @@ ConversionResultPtr ResultOf(NumberFit fit)
 }
 
 // The text of a character buffer as UTF-8: narrow text is taken as it is (the
-// application's encoding is UTF-8), wide text is transcoded into scratch.
+// application's encoding is UTF-8; the server refuses bytes that are not), wide
+// text is transcoded into scratch. A wide unit that is no character is read as
+// U+FFFD and marks the text ill-formed.
 struct TextView {
     const char* text;
     std::size_t length;
+    bool wellFormed = true;
 };
 
 TextView ReadCText(const SqlCData& source, std::string& scratch)
@@ -101,11 +105,17 @@ TextView ReadCText(const SqlCData& source, std::string& scratch)
         units = static_cast<std::size_t>(length) / unitSize;
     }
     scratch.clear();
+    bool wellFormed = true;
     char utf8[4];
     for (std::size_t pos = 0; pos < units;) {
-        scratch.append(utf8, EncodeUtf8(DecodeWide(buffer, units, encoding, pos), utf8));
+        char32_t c = DecodeWide(buffer, units, encoding, pos);
+        if (c == NOT_A_CHARACTER) {
+            wellFormed = false;
+            c = REPLACEMENT_CHARACTER;
+        }
+        scratch.append(utf8, EncodeUtf8(c, utf8));
     }
-    return {scratch.data(), scratch.size()};
+    return {scratch.data(), scratch.size(), wellFormed};
 }
 
 IntervalParts ReadCInterval(const SqlCData& source)
@@ -238,10 +248,15 @@ protected:
     std::string m_scratch;
 };
 
+// Text that held no character where a wide unit stood is refused rather than stored with a
+// replacement; the grammars of the other targets refuse U+FFFD on their own.
 class CTextToTextConverter : public NullAwareConverter {
     ConversionResultPtr ConvertValue(SqlCData& source, SqlData& target) override
     {
         TextView view = ReadCText(source, m_scratch);
+        if (!view.wellFormed) {
+            return ConversionResult::CharacterNotInRepertoire();
+        }
         SetText(view.text, view.length, target);
         return nullptr;
     }
@@ -448,6 +463,17 @@ class CIntervalToTextConverter : public NullAwareConverter {
     }
 };
 
+// A GUID goes into character data as its canonical text.
+class CGuidToTextConverter : public NullAwareConverter {
+    ConversionResultPtr ConvertValue(SqlCData& source, SqlData& target) override
+    {
+        char text[GUID_TEXT_LENGTH + 1];
+        FormatGuid(LoadFixed<SQLGUID>(source), text);
+        SetText(text, GUID_TEXT_LENGTH, target);
+        return nullptr;
+    }
+};
+
 std::unique_ptr<ICToSqlConverter> FromText(const SqlTypeMetadata& sqlType)
 {
     TypeCategory target = sqlType.GetCategory();
@@ -537,6 +563,8 @@ std::unique_ptr<ICToSqlConverter> CreateCToSqlConverter(const SqlCTypeMetadata& 
     case TypeCategory::YearMonthInterval:
     case TypeCategory::DaySecondInterval:
         return FromInterval(cType, sqlType);
+    case TypeCategory::Guid:
+        return IsTextCategory(sqlType.GetCategory()) ? std::make_unique<CGuidToTextConverter>() : nullptr;
     default:
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "Conversion/SqlToCConverters.h"
 
 #include "Conversion/DateTimeParts.h"
+#include "Conversion/GuidText.h"
 #include "Conversion/IntervalParts.h"
 #include "Conversion/NumberValue.h"
 #include "Conversion/SqlValueAccess.h"
@@ -401,6 +402,19 @@ class IntervalToCTextConverter : public NullAwareConverter {
     }
 };
 
+// A GUID's canonical text into SQLGUID.
+class TextToCGuidConverter : public NullAwareConverter {
+    ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
+    {
+        SQLGUID guid;
+        if (!ParseGuid(TextOf(source), source.GetLength(), guid)) {
+            return ConversionResult::InvalidCharacterValue();
+        }
+        StoreFixed(guid, target);
+        return nullptr;
+    }
+};
+
 template <typename S>
 std::unique_ptr<ISqlToCConverter> IntegerFastPath(std::int16_t cType)
 {
@@ -506,6 +520,9 @@ std::unique_ptr<ISqlToCConverter> FromText(const SqlCTypeMetadata& cType)
     }
     if (IsIntervalCategory(target)) {
         return std::make_unique<IntervalToCIntervalConverter>();
+    }
+    if (target == TypeCategory::Guid) {
+        return std::make_unique<TextToCGuidConverter>();
     }
     return nullptr;
 }

@@ -114,18 +114,18 @@ char32_t DecodeWide(const char* data, std::size_t units, EncodingType encoding, 
 {
     if (encoding == ENC_UTF32) {
         char32_t c = LoadUnit<std::uint32_t>(data, pos++);
-        return c > 0x10FFFF || IsSurrogate(c) ? REPLACEMENT_CHARACTER : c;
+        return c > 0x10FFFF || IsSurrogate(c) ? NOT_A_CHARACTER : c;
     }
     char32_t high = LoadUnit<std::uint16_t>(data, pos++);
     if (!IsSurrogate(high)) {
         return high;
     }
     if (high >= 0xDC00 || pos >= units) {
-        return REPLACEMENT_CHARACTER;
+        return NOT_A_CHARACTER;
     }
     char32_t low = LoadUnit<std::uint16_t>(data, pos);
     if (low < 0xDC00 || low > 0xDFFF) {
-        return REPLACEMENT_CHARACTER;
+        return NOT_A_CHARACTER;
     }
     ++pos;
     return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);

@@ -1,7 +1,8 @@
 #pragma once
 // Unicode transcoding between the UTF-8 text of SQL values and the wide code
 // units of application buffers (UTF-16 or UTF-32, host byte order). Ill-formed
-// input becomes U+FFFD, so one bad byte never loses the rest of a value.
+// UTF-8 becomes U+FFFD, so one bad byte never loses the rest of a value; an
+// ill-formed wide unit is told apart, so that the caller can refuse it.
 
 #include "EncodingType.h"
 
@@ -21,6 +22,10 @@ std::size_t EncodeUtf8(char32_t c, char* out);
 std::size_t WideUnitsOf(char32_t c, EncodingType encoding);
 // Writes c as code units at out and returns the units written.
 std::size_t EncodeWide(char32_t c, EncodingType encoding, char* out);
+// What DecodeWide gives for a unit that starts no character: a lone UTF-16
+// surrogate, or a UTF-32 unit that is a surrogate or past U+10FFFF.
+constexpr char32_t NOT_A_CHARACTER = 0x110000;
+
 // Decodes the character at unit index pos of units code units and advances pos.
 char32_t DecodeWide(const char* data, std::size_t units, EncodingType encoding, std::size_t& pos);
 

@@ -30,6 +30,9 @@ KBaseDataType::~KBaseDataType() { ReleaseText(); }
 void* KBaseDataType::GetBuffer()
 {
     if (m_textPending && m_text != nullptr) {
+        if (const char* state = TextOnlyValueState()) {
+            ThrowValueError(state, K_TEXT_ONLY_VALUE_MSGID(), CopyText());
+        }
         ParseText();
         m_textPending = false;
     } else {
@@ -37,6 +40,13 @@ void* KBaseDataType::GetBuffer()
     }
     m_textStale = true;
     return GetValue();
+}
+
+void KBaseDataType::CheckFetchedText()
+{
+    if (TextOnlyValueState() == nullptr) {
+        GetBuffer();
+    }
 }
 
 void KBaseDataType::SetBorrowedText(const char* text, uint64_t length)

@@ -39,14 +39,19 @@ public:
     // Rebuilds a stale text and clears both marks: the text now shows the value.
     void RefreshText();
     // Checks a result cell's text at fetch, so that a malformed value fails there: parses it
-    // (GetBuffer), unless the class can check it without building the value.
-    virtual void CheckFetchedText() { GetBuffer(); }
+    // (GetBuffer), unless the class can check it without building the value. A value only text
+    // can hold stays text.
+    virtual void CheckFetchedText();
 
 protected:
     KBaseDataType(Kit::SqlTypeMetadata* metadata, uint32_t dataLength, uint64_t textCapacity);
 
     // Parses the text (m_text, m_textLength) into the value; throws on malformed text.
     virtual void ParseText() = 0;
+    // For a text that holds a value of the server's type that the binary value cannot (a date past
+    // every date, a number that is none): the SQLSTATE of asking for the binary value. Null for
+    // every other text.
+    virtual const char* TextOnlyValueState() const { return nullptr; }
     virtual void* GetValue() = 0;
     // GetBuffer without a text to parse hands out the value for writing: what only the parsed
     // text carried (a time zone) no longer belongs to it.

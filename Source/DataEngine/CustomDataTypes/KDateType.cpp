@@ -17,6 +17,12 @@ KDateType::KDateType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, s
 {
 }
 
+// "infinity" and "-infinity" are dates no date structure holds.
+const char* KDateType::TextOnlyValueState() const
+{
+    return IsInfiniteDateText(m_text, m_textLength) ? SQL_INVALID_DATETIME_FORMAT : nullptr;
+}
+
 void KDateType::ParseText()
 {
     KFieldScanner scan(m_text, m_textLength);

@@ -14,6 +14,7 @@ public:
 
 protected:
     void ParseText() override;
+    const char* TextOnlyValueState() const override;
     void* GetValue() override { return &m_value; }
 
 private:

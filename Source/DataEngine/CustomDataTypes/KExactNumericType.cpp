@@ -1,5 +1,8 @@
 #include "KExactNumericType.h"
 
+#include "KConstants.h"
+#include "KTextForms.h"
+
 namespace Kestova {
 
 KExactNumericType::KExactNumericType(Kit::SqlTypeMetadata* metadata)
@@ -9,9 +12,14 @@ KExactNumericType::KExactNumericType(Kit::SqlTypeMetadata* metadata)
 
 void KExactNumericType::ParseText() { m_value.Set(m_text, m_textLength, true); }
 
+const char* KExactNumericType::TextOnlyValueState() const
+{
+    return IsNonFiniteNumberText(m_text, m_textLength) ? SQL_NUMERIC_VALUE_OUT_OF_RANGE : nullptr;
+}
+
 void KExactNumericType::CheckFetchedText()
 {
-    if (m_textPending && m_text != nullptr) {
+    if (m_textPending && m_text != nullptr && TextOnlyValueState() == nullptr) {
         Kit::TDWExactNumericType::IsNumberText(m_text, m_textLength, true);
     }
 }

@@ -17,6 +17,8 @@ public:
 
 protected:
     void ParseText() override;
+    // "NaN" and the infinities do not fit an exact number.
+    const char* TextOnlyValueState() const override;
     void* GetValue() override { return &m_value; }
 
 private:

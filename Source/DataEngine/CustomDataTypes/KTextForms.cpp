@@ -1,8 +1,11 @@
 #include "KTextForms.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 namespace Kestova {
 
@@ -84,6 +87,26 @@ std::string TimeOfDayText(unsigned hour, unsigned minute, unsigned second, uint3
 {
     const std::string fraction = nanoseconds == 0 ? "" : FormatText(".%06u", nanoseconds / 1000);
     return FormatText("%02u:%02u:%02u", hour, minute, second) + fraction + zone;
+}
+
+namespace {
+
+bool IsOneOf(const char* text, uint64_t length, std::initializer_list<std::string_view> words)
+{
+    const std::string_view value(text, length);
+    return std::find(words.begin(), words.end(), value) != words.end();
+}
+
+} // namespace
+
+bool IsInfiniteDateText(const char* text, uint64_t length)
+{
+    return IsOneOf(text, length, {"infinity", "-infinity"});
+}
+
+bool IsNonFiniteNumberText(const char* text, uint64_t length)
+{
+    return IsOneOf(text, length, {"NaN", "Infinity", "-Infinity"});
 }
 
 uint64_t WholePartLength(const char* text, uint64_t length)

@@ -28,6 +28,12 @@ std::string ZoneOf(const std::string& rest);
 std::string TimeOfDayText(unsigned hour, unsigned minute, unsigned second, uint32_t nanoseconds,
                           const std::string& zone);
 
+// The server's texts of values past every date ("infinity", "-infinity") and of numbers that are
+// none ("NaN", "Infinity", "-Infinity"): the binary forms of dates and exact numbers cannot hold
+// them, character data can.
+bool IsInfiniteDateText(const char* text, uint64_t length);
+bool IsNonFiniteNumberText(const char* text, uint64_t length);
+
 // How much of a value's text a shortened copy must keep: all of it, but for the digits of a
 // fraction at its end ("-12.345" keeps "-12", a date or "1.5e+20" keeps everything).
 uint64_t WholePartLength(const char* text, uint64_t length);

@@ -86,6 +86,12 @@ KTimestampType::KTimestampType(Kit::SqlTypeMetadata* metadata)
 {
 }
 
+// "infinity" and "-infinity" are timestamps no timestamp structure holds.
+const char* KTimestampType::TextOnlyValueState() const
+{
+    return IsInfiniteDateText(m_text, m_textLength) ? SQL_INVALID_DATETIME_FORMAT : nullptr;
+}
+
 void KTimestampType::ParseText()
 {
     KFieldScanner scan(m_text, m_textLength);

@@ -16,6 +16,7 @@ public:
 
 protected:
     void ParseText() override;
+    const char* TextOnlyValueState() const override;
     void* GetValue() override { return &m_value; }
     void DropTextOnlyParts() override { m_zone.clear(); }
 

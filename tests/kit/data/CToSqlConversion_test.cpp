@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 using namespace Kit;
@@ -50,6 +51,17 @@ CInput WideChars(const std::string& utf8, EncodingType encoding, bool nulTermina
                                               static_cast<std::int64_t>(encoding == ENC_UTF32 ? 4 : 2);
     return {bytes, length};
 }
+
+// Wide code units as they are, well-formed or not.
+template <typename Unit>
+CInput WideUnits(std::initializer_list<Unit> units)
+{
+    CInput input{std::vector<char>(units.size() * sizeof(Unit)), static_cast<std::int64_t>(units.size() * sizeof(Unit))};
+    std::memcpy(input.bytes.data(), units.begin(), input.bytes.size());
+    return input;
+}
+
+const SQLGUID kGuid{0x6F9619FF, 0x8B86, 0xD011, {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF}};
 
 SQL_NUMERIC_STRUCT NumericStruct(std::uint64_t unscaled, int scale, bool negative)
 {
@@ -129,6 +141,13 @@ std::vector<CToSqlCase> Cases()
         {"Utf16NulTerminated", SQL_C_WCHAR, WideChars("abc", ENC_UTF16, true), SQL_WVARCHAR, "", "abc"},
         {"Utf32ToWvarchar", SQL_C_WCHAR, WideChars("h\xC3\xA9llo \xF0\x9F\x98\x80", ENC_UTF32, true), SQL_WVARCHAR,
          "", "h\xC3\xA9llo \xF0\x9F\x98\x80", ENC_UTF32},
+        // A wide unit that is no character is refused, not stored as U+FFFD.
+        {"LoneHighSurrogate", SQL_C_WCHAR, WideUnits<std::uint16_t>({'a', 0xD800, 'b'}), SQL_WVARCHAR, "22021", ""},
+        {"LoneLowSurrogateAtEnd", SQL_C_WCHAR, WideUnits<std::uint16_t>({'a', 0xDC00}), SQL_VARCHAR, "22021", ""},
+        {"Utf32Surrogate", SQL_C_WCHAR, WideUnits<std::uint32_t>({'a', 0xD800}), SQL_WVARCHAR, "22021", "",
+         ENC_UTF32},
+        {"Utf32PastUnicode", SQL_C_WCHAR, WideUnits<std::uint32_t>({0x110000}), SQL_WLONGVARCHAR, "22021", "",
+         ENC_UTF32},
 
         // Text into numbers: 22018, 22003, and 22001 for a lost fraction.
         {"CharToInteger", SQL_C_CHAR, Chars("123"), SQL_INTEGER, "", "123"},
@@ -200,6 +219,10 @@ std::vector<CToSqlCase> Cases()
         {"OddHexToBinary", SQL_C_CHAR, Chars("DEA"), SQL_VARBINARY, "22018", ""},
         {"NotHexToBinary", SQL_C_CHAR, Chars("XY"), SQL_VARBINARY, "22018", ""},
         {"BytesToBinary", SQL_C_BINARY, Chars(std::string("\0\x01", 2)), SQL_VARBINARY, "", "0001"},
+
+        // GUIDs go into character data as their canonical text.
+        {"GuidToVarchar", SQL_C_GUID, Fixed(kGuid), SQL_VARCHAR, "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        {"GuidToWchar", SQL_C_GUID, Fixed(kGuid), SQL_WCHAR, "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
     };
 }
 
@@ -248,6 +271,10 @@ TEST(CToSqlMatrix, RefusesPairsOdbcDoesNotDefine)
     EXPECT_TRUE(refuses(SQL_C_DOUBLE, SQL_INTERVAL_SECOND));
     EXPECT_TRUE(refuses(SQL_C_INTERVAL_YEAR, SQL_INTERVAL_DAY));
     EXPECT_FALSE(refuses(SQL_C_INTERVAL_DAY, SQL_INTEGER));
+    for (std::int16_t sqlType : {SQL_VARBINARY, SQL_INTEGER, SQL_NUMERIC, SQL_DOUBLE, SQL_BIT, SQL_TYPE_TIMESTAMP,
+                                 SQL_INTERVAL_DAY}) {
+        EXPECT_TRUE(refuses(SQL_C_GUID, sqlType)) << sqlType;
+    }
 }
 
 }  // namespace

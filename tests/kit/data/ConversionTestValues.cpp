@@ -46,7 +46,9 @@ std::string RenderWide(const char* buffer, EncodingType encoding)
     std::string utf8;
     char bytes[4];
     for (std::size_t pos = 0; pos < units;) {
-        utf8.append(bytes, EncodeUtf8(DecodeWide(buffer, units, encoding, pos), bytes));
+        const char32_t c = DecodeWide(buffer, units, encoding, pos);
+        // Half a pair left by a cut shows as U+FFFD.
+        utf8.append(bytes, EncodeUtf8(c == NOT_A_CHARACTER ? 0xFFFD : c, bytes));
     }
     return utf8;
 }
@@ -234,6 +236,14 @@ std::string RenderC(const SqlCData& data, const void* buffer)
     case SQL_C_TYPE_TIME: {
         auto time = Load<SQL_TIME_STRUCT>(buffer);
         return Format("%02u:%02u:%02u", time.hour, time.minute, time.second);
+    }
+    case SQL_C_GUID: {
+        auto guid = Load<SQLGUID>(buffer);
+        std::string data4;
+        for (unsigned char byte : guid.Data4) {
+            data4 += Format("%02X", byte);
+        }
+        return Format("%08X %04X %04X ", static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3) + data4;
     }
     case SQL_C_TYPE_TIMESTAMP: {
         auto ts = Load<SQL_TIMESTAMP_STRUCT>(buffer);

@@ -255,6 +255,22 @@ std::vector<SqlToCCase> Cases()
         {"BinaryCut", SQL_VARBINARY, Bytes({0xDE, 0xAD}), SQL_C_BINARY, 1, "01004", "DE", 2},
         {"IntegerBytesNoRoom", SQL_INTEGER, Integer(1), SQL_C_BINARY, 2, "22003", "", 0},
         {"IntegerBytes", SQL_INTEGER, Integer(1), SQL_C_BINARY, 4, "", "01000000", 4},
+
+        // GUIDs from their text in character data (either case, blanks around it); 22018 for others.
+        {"GuidText", SQL_VARCHAR, Text("6F9619FF-8B86-D011-B42D-00C04FC964ff"), SQL_C_GUID, OWN_SIZE, "",
+         "6F9619FF 8B86 D011 B42D00C04FC964FF", 16},
+        {"GuidInPaddedChar", SQL_CHAR, Text("6f9619ff-8b86-d011-b42d-00c04fc964ff    "), SQL_C_GUID, OWN_SIZE, "",
+         "6F9619FF 8B86 D011 B42D00C04FC964FF", 16},
+        {"GuidWideText", SQL_WLONGVARCHAR, Text("00000000-0000-0000-0000-000000000001"), SQL_C_GUID, OWN_SIZE, "",
+         "00000000 0000 0000 0000000000000001", 16},
+        {"GuidTooShort", SQL_VARCHAR, Text("6f9619ff-8b86-d011-b42d-00c04fc964f"), SQL_C_GUID, OWN_SIZE, "22018",
+         "", 0},
+        {"GuidDashMoved", SQL_VARCHAR, Text("6f9619ff8-b86-d011-b42d-00c04fc964ff"), SQL_C_GUID, OWN_SIZE, "22018",
+         "", 0},
+        {"GuidNotHex", SQL_VARCHAR, Text("6f9619ff-8b86-d011-b42d-00c04fc964fg"), SQL_C_GUID, OWN_SIZE, "22018", "",
+         0},
+        {"GuidSigned", SQL_VARCHAR, Text("6f9619ff-8b86-d011-b42d-+0c04fc964ff"), SQL_C_GUID, OWN_SIZE, "22018", "",
+         0},
     };
 }
 
@@ -280,6 +296,10 @@ TEST(SqlToCMatrix, RefusesPairsOdbcDoesNotDefine)
     EXPECT_FALSE(ConverterFor(SQL_INTERVAL_YEAR, SQL_C_INTERVAL_DAY));
     EXPECT_FALSE(ConverterFor(SQL_DOUBLE, SQL_C_INTERVAL_SECOND));
     EXPECT_TRUE(ConverterFor(SQL_INTERVAL_DAY, SQL_C_SLONG));
+    for (std::int16_t sqlType : {SQL_VARBINARY, SQL_INTEGER, SQL_NUMERIC, SQL_DOUBLE, SQL_BIT, SQL_TYPE_DATE,
+                                 SQL_TYPE_TIMESTAMP, SQL_INTERVAL_DAY_TO_SECOND}) {
+        EXPECT_FALSE(ConverterFor(sqlType, SQL_C_GUID)) << sqlType;
+    }
 }
 
 // One converter per column serves every row; nothing of a row stays behind.

@@ -213,6 +213,15 @@ TEST_F(Parameters, ValuesOfSeveralTypesArriveAsBound)
     EXPECT_EQ("4:7", Rows().at(0).at(0));
 }
 
+TEST_F(Parameters, GuidGoesAsItsText)
+{
+    SQLGUID guid{0x6F9619FF, 0x8B86, 0xD011, {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF}};
+    ASSERT_EQ(SQL_SUCCESS,
+              SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_GUID, SQL_VARCHAR, 36, 0, &guid, 0, nullptr));
+    ASSERT_EQ(SQL_SUCCESS, ExecDirect("SELECT ?"));
+    EXPECT_EQ((Rowset{{"12:6f9619ff-8b86-d011-b42d-00c04fc964ff"}}), Rows());
+}
+
 TEST_F(Parameters, TooFewBoundParametersIs07002)
 {
     ASSERT_EQ(SQL_SUCCESS, Prepare("SELECT ?, ?"));
@@ -247,6 +256,7 @@ TEST_F(Parameters, InputConversionStates)
     SQL_TIMESTAMP_STRUCT stamp{2024, 2, 3, 4, 5, 6, 0};
     SQL_DATE_STRUCT date{2024, 2, 3};
     SQLINTEGER big = 300;
+    SQLGUID guid{};
     char notNumber[] = "4x2";
     char tooLong[] = "hello world";
     const struct {
@@ -262,6 +272,7 @@ TEST_F(Parameters, InputConversionStates)
         {"time dropped from a date", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_DATE, 10, &stamp, "22008"},
         {"not a number", SQL_C_CHAR, SQL_INTEGER, 0, notNumber, "22018"},
         {"no such conversion", SQL_C_TYPE_DATE, SQL_INTEGER, 0, &date, "07006"},
+        {"a GUID only goes as text", SQL_C_GUID, SQL_INTEGER, 0, &guid, "07006"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

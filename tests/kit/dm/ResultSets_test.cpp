@@ -333,6 +333,25 @@ TEST_F(ResultSets, ConversionsReportTheirStates)
     }
 }
 
+TEST_F(ResultSets, GuidsAreReadOnlyFromText)
+{
+    // the name "row 1" is text but no GUID's; the id is no text at all
+    SQLGUID guid{};
+    SQLLEN length = 0;
+    ASSERT_EQ(SQL_SUCCESS, Run("SELECT NUMBERS 1"));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 1, SQL_C_GUID, &guid, sizeof guid, &length));
+    EXPECT_EQ("07006", StateOf(stmt));
+    EXPECT_EQ(SQL_ERROR, SQLGetData(stmt, 2, SQL_C_GUID, &guid, sizeof guid, &length));
+    EXPECT_EQ("22018", StateOf(stmt));
+    ASSERT_EQ(SQL_SUCCESS, SQLCloseCursor(stmt));
+
+    ASSERT_EQ(SQL_SUCCESS, Run("SELECT NUMBERS 1"));
+    ASSERT_EQ(SQL_SUCCESS, SQLBindCol(stmt, 2, SQL_C_GUID, &guid, sizeof guid, &length));
+    EXPECT_EQ(SQL_ERROR, SQLFetch(stmt));
+    EXPECT_EQ("22018", StateOf(stmt));
+}
+
 TEST_F(ResultSets, ABoundCellThatDoesNotConvertFailsItsRow)
 {
     SQLINTEGER number = 0;

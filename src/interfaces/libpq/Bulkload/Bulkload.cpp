@@ -3,11 +3,9 @@
 #include "Errors/ClientException.h"
 
 #include <cstdint>
-#include <fcntl.h>
 #include <glob.h>
 #include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Protocol
 {
@@ -57,15 +55,9 @@ VerifyLoadFiles Bulkload::verifyFiles(const VerifyLoadFiles& request)
     {
         throw KPQ_CLIENT_EXCEPTION("COPY LOCAL: exceptions and rejected_data can not be the same filename ");
     }
-    if (!request.exceptionsFile.empty())
-    {
-        canCreate(request.exceptionsFile);
-    }
-    if (!request.rejectedFile.empty())
-    {
-        canCreate(request.rejectedFile);
-    }
     statFiles(answer);
+    checkOutputFile("exceptions", request.exceptionsFile, answer.files);
+    checkOutputFile("rejected-data", request.rejectedFile, answer.files);
     return answer;
 }
 
@@ -91,18 +83,23 @@ void Bulkload::statFiles(VerifyLoadFiles& answer)
     }
 }
 
-void Bulkload::canCreate(const std::string& name)
+void Bulkload::checkOutputFile(const std::string& role, const std::string& name,
+                               const std::vector<std::string>& inputs)
 {
-    // Non-blocking, so that a FIFO without a reader fails instead of waiting.
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
+    struct stat output;
+    if (name.empty() || stat(name.c_str(), &output) != 0)
     {
-        throw KPQ_CLIENT_EXCEPTION("Could not open file [" + name + "] for writing");
+        return;
     }
-    close(fd);
-    // Each load starts its output files afresh, so that they hold only this load's rows; the
-    // load creates them again when it has rows for them.
-    unlink(name.c_str());
+    for (const std::string& input : inputs)
+    {
+        struct stat info;
+        if (stat(input.c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
+        {
+            throw KPQ_CLIENT_EXCEPTION("COPY LOCAL: the " + role + " file [" + name + "] is the input file [" +
+                                       input + "]");
+        }
+    }
 }
 
 } // namespace Protocol

@@ -4,6 +4,7 @@
 #include "Bulkload/Message.h"
 
 #include <string>
+#include <vector>
 
 namespace Protocol
 {
@@ -16,15 +17,18 @@ class Bulkload
 public:
     Bulkload() = delete;
 
-    // Expands the request's patterns in sorted order, checks that the output
-    // files can be written and finds every input's size. The answer holds the
-    // expanded names and their sizes only.
+    // Expands the request's patterns in sorted order, finds every input's size
+    // and checks that no output file is one of the inputs. Nothing is opened
+    // or changed: the output files are opened when the load starts. The
+    // answer holds the expanded names and their sizes only.
     static VerifyLoadFiles verifyFiles(const VerifyLoadFiles& request);
     // Appends one size per name of files; a FIFO gets the smallest int64.
     static void statFiles(VerifyLoadFiles& answer);
-    // Checks that the file can be opened for writing, then empties and
-    // removes it: the load's rows go into a fresh file.
-    static void canCreate(const std::string& name);
+    // Refuses an output file (role: "exceptions" or "rejected-data") that is
+    // the same file as one of the inputs, under any name or link: the load
+    // would empty its own input. An empty name passes.
+    static void checkOutputFile(const std::string& role, const std::string& name,
+                                const std::vector<std::string>& inputs);
 };
 
 } // namespace Protocol

@@ -125,8 +125,9 @@ void putVerifiedFiles(pg_conn* conn, const VerifyLoadFiles& answer)
 }
 } // namespace
 
-Connection::Connection(pg_conn* conn, pg_result* loadResult, const std::string& statement)
-    : conn(conn), loadResult(loadResult), m_statementFiles(statement)
+Connection::Connection(pg_conn* conn, pg_result* loadResult, const std::string& statement,
+                       const std::atomic<bool>* cancelled)
+    : conn(conn), loadResult(loadResult), m_statementFiles(statement), m_cancelled(cancelled)
 {
 }
 
@@ -148,6 +149,7 @@ void Connection::sendMessage(const Message& message)
     {
         disableCopyLocal(conn);
         const VerifyLoadFiles& answer = static_cast<const VerifyLoadFiles&>(message);
+        openOutputFiles();
         putVerifiedFiles(conn, answer);
         m_verifiedFiles = answer.files;
         return;
@@ -297,6 +299,25 @@ void Connection::readMessage(WriteFile& message, int32_t length)
     }
 }
 
+void Connection::writeOutput(WriteFile& message)
+{
+    if (message.fileName.empty())
+    {
+        return;
+    }
+    for (const std::unique_ptr<ClientFile>& file : m_openOutputs)
+    {
+        if (file->name() == message.fileName)
+        {
+            const uint64_t count = message.data.getAvailable();
+            file->write(message.data.read(count), count);
+            return;
+        }
+    }
+    throw KPQ_CLIENT_EXCEPTION("COPY LOCAL: the client file [" + message.fileName +
+                               "] is not an output file of a started load");
+}
+
 void Connection::readMessage(InitiateStdinLoad& /*message*/, int32_t length)
 {
     BodyReader body(conn, messageEnd(length));
@@ -374,6 +395,22 @@ void Connection::abandonMessage(int32_t length, const char* file, int line, cons
     conn->inputCursor = conn->inputStart;
     conn->asyncStatus = ASYNC_STATUS_READY;
     throw ClientException(file, line, function, text);
+}
+
+// The load starts: its output files start afresh now, not while the request is checked, so that
+// a load that fails before it starts leaves them as they were.
+void Connection::openOutputFiles()
+{
+    m_openOutputs.clear();
+    for (const std::string& name : m_outputFiles)
+    {
+        m_openOutputs.push_back(std::make_unique<ClientFile>(name, ClientFile::Output, m_cancelled));
+    }
+    // Only once every one could be opened.
+    for (const std::unique_ptr<ClientFile>& file : m_openOutputs)
+    {
+        file->startAfresh();
+    }
 }
 
 void Connection::checkRequestNamedByStatement(const VerifyLoadFiles& request) const

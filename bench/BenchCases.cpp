@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -13,6 +16,7 @@ namespace {
 constexpr SQLULEN ARRAY_ROWS = 1000;
 constexpr SQLLEN NUMERIC_WIDTH = 24;
 constexpr SQLLEN VARCHAR_WIDTH = 48;
+constexpr unsigned THREADS = 8;
 
 const char* const COLUMNS = "i INTEGER, b BIGINT, d DOUBLE PRECISION, n NUMERIC(12,2), v VARCHAR(40), t TIMESTAMP";
 
@@ -317,6 +321,41 @@ uint64_t SelectDistinctTexts(OdbcSession& session, uint64_t statements, Measurem
         CheckSingleValue(session, static_cast<SQLBIGINT>(n));
     }
     measurement.Stop();
+    return statements;
+}
+
+uint64_t SelectPreparedThreads(OdbcSession& session, const std::string& connectionString, bool shareConnection,
+                               uint64_t statements, Measurement& measurement)
+{
+    // Connected before the threads start, so that connecting stays out of their run.
+    std::vector<std::unique_ptr<OdbcSession>> sessions;
+    for (unsigned t = 0; t < THREADS; ++t) {
+        sessions.push_back(shareConnection ? std::make_unique<OdbcSession>(OdbcSession::SharedConnection{session})
+                                           : std::make_unique<OdbcSession>(connectionString));
+    }
+    std::vector<std::exception_ptr> failures(THREADS);
+    std::vector<std::thread> threads;
+    measurement.Start();
+    for (unsigned t = 0; t < THREADS; ++t) {
+        const uint64_t share = statements / THREADS + (t == 0 ? statements % THREADS : 0);
+        threads.emplace_back([&sessions, &failures, t, share] {
+            try {
+                Measurement own;
+                SelectPrepared(*sessions[t], share, own);
+            } catch (...) {
+                failures[t] = std::current_exception();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    measurement.Stop();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
     return statements;
 }
 

@@ -25,6 +25,10 @@ uint64_t InsertArrays(OdbcSession& session, uint64_t rows, Measurement& measurem
 // of times with a new value each time; or that many SQLExecDirect of short texts that differ.
 uint64_t SelectPrepared(OdbcSession& session, uint64_t statements, Measurement& measurement);
 uint64_t SelectDistinctTexts(OdbcSession& session, uint64_t statements, Measurement& measurement);
+// The prepared statements above shared out among 8 threads, each with a statement of its own:
+// on a connection of its own (connected here), or on the session's connection.
+uint64_t SelectPreparedThreads(OdbcSession& session, const std::string& connectionString, bool shareConnection,
+                               uint64_t statements, Measurement& measurement);
 // A long value read the given number of times, each from a new execution: an 8 MB bytea as
 // SQL_C_BINARY (mode "long-bytea-...") or an 8 MB text as SQL_C_WCHAR ("long-text-..."), in pieces
 // of 64 KB and 8 KB ("...-pieces") or in one piece ("...-whole"). Throws unless the pieces add up

@@ -35,10 +35,19 @@ OdbcSession::OdbcSession(const std::string& connectionString)
     CheckHandle(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt), SQL_HANDLE_DBC, m_dbc, "SQLAllocHandle(STMT)");
 }
 
+OdbcSession::OdbcSession(SharedConnection shared)
+    : m_env(shared.owner.m_env), m_dbc(shared.owner.m_dbc), m_ownsConnection(false)
+{
+    CheckHandle(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt), SQL_HANDLE_DBC, m_dbc, "SQLAllocHandle(STMT)");
+}
+
 OdbcSession::~OdbcSession()
 {
     if (m_stmt != SQL_NULL_HSTMT) {
         SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+    }
+    if (!m_ownsConnection) {
+        return;
     }
     if (m_dbc != SQL_NULL_HDBC) {
         SQLDisconnect(m_dbc);

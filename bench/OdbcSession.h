@@ -12,6 +12,11 @@ namespace bench {
 class OdbcSession {
 public:
     explicit OdbcSession(const std::string& connectionString);
+    struct SharedConnection {
+        const OdbcSession& owner;
+    };
+    // A statement of its own on another session's connection, which must outlive it.
+    explicit OdbcSession(SharedConnection shared);
     ~OdbcSession();
     OdbcSession(const OdbcSession&) = delete;
     OdbcSession& operator=(const OdbcSession&) = delete;
@@ -29,6 +34,7 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
+    bool m_ownsConnection = true;
 };
 
 }  // namespace bench

@@ -21,13 +21,16 @@ int Usage()
                  "  insert           insert ROWS rows through parameter arrays of 1,000 rows\n"
                  "  select-prepared  execute a prepared `SELECT ?` ROWS times\n"
                  "  select-distinct  SQLExecDirect ROWS short texts that differ\n"
+                 "  threads-own      select-prepared shared out among 8 threads, each with its own connection\n"
+                 "  threads-shared   select-prepared shared out among 8 threads on one connection\n"
                  "  long-bytea-pieces, long-bytea-whole, long-text-pieces, long-text-whole\n"
                  "                   read an 8 MB bytea (binary) or text (wide) ROWS times, in pieces\n"
                  "                   of 64 KB (binary) and 8 KB (wide) or in one piece\n");
     return 2;
 }
 
-uint64_t Run(bench::OdbcSession& session, const std::string& mode, uint64_t rows, bench::Measurement& measurement)
+uint64_t Run(bench::OdbcSession& session, const std::string& connectionString, const std::string& mode, uint64_t rows,
+             bench::Measurement& measurement)
 {
     if (mode == "fetch-bound") {
         return bench::FetchBound(session, measurement);
@@ -47,6 +50,9 @@ uint64_t Run(bench::OdbcSession& session, const std::string& mode, uint64_t rows
     if (mode == "select-distinct") {
         return bench::SelectDistinctTexts(session, rows, measurement);
     }
+    if (mode == "threads-own" || mode == "threads-shared") {
+        return bench::SelectPreparedThreads(session, connectionString, mode == "threads-shared", rows, measurement);
+    }
     if (mode.rfind("long-", 0) == 0) {
         return bench::ReadLongValue(session, mode, rows, measurement);
     }
@@ -65,9 +71,9 @@ int main(int argc, char** argv)
     }
     const std::string mode = argv[2];
     const std::set<std::string> modes = {"prepare", "fetch-bound", "fetch-getdata", "fetch-generated",
-                                         "insert", "select-prepared", "select-distinct",
-                                         "long-bytea-pieces", "long-bytea-whole", "long-text-pieces",
-                                         "long-text-whole"};
+                                         "insert", "select-prepared", "select-distinct", "threads-own",
+                                         "threads-shared", "long-bytea-pieces", "long-bytea-whole",
+                                         "long-text-pieces", "long-text-whole"};
     if (modes.count(mode) == 0) {
         return Usage();
     }
@@ -79,7 +85,7 @@ int main(int argc, char** argv)
     try {
         bench::OdbcSession session(argv[1]);
         bench::Measurement measurement;
-        const uint64_t handled = Run(session, mode, rows, measurement);
+        const uint64_t handled = Run(session, argv[1], mode, rows, measurement);
         measurement.Print(handled);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kestova-bench %s: %s\n", mode.c_str(), error.what());

@@ -29,13 +29,20 @@ void Cursor::Open(IResult& result) {
     m_converters = factories->CreateSqlConverterFactory();
     m_values = factories->CreateSqlDataFactory();
   }
-  m_columns.clear();
   IColumns* columns = result.GetSelectColumns();
-  const std::uint16_t count = columns == nullptr ? 0 : columns->GetColumnCount();
-  m_columns.resize(count);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    m_columns[i].value = m_values->CreateNewSqlData(columns->GetColumn(i)->GetMetadata());
-    if (!m_columns[i].value) ThrowOdbcError(DIAG_GENERAL_ERROR, "The driver described a column of an unknown type");
+  const std::uint64_t stamp = columns == nullptr ? 0 : columns->GetDescriptionStamp();
+  // The same column list, unchanged (a prepared statement run again): its values and their
+  // converters still fit.
+  if (stamp == 0 || stamp != m_columnsStamp) {
+    m_columnsStamp = 0;
+    m_columns.clear();
+    const std::uint16_t count = columns == nullptr ? 0 : columns->GetColumnCount();
+    m_columns.resize(count);
+    for (std::uint16_t i = 0; i < count; ++i) {
+      m_columns[i].value = m_values->CreateNewSqlData(columns->GetColumn(i)->GetMetadata());
+      if (!m_columns[i].value) ThrowOdbcError(DIAG_GENERAL_ERROR, "The driver described a column of an unknown type");
+    }
+    m_columnsStamp = stamp;
   }
   m_result = &result;
   m_rowsRead = 0;

@@ -84,6 +84,8 @@ class Cursor {
   std::unique_ptr<SqlDataFactory> m_values;
   IResult* m_result = nullptr;
   std::vector<Column> m_columns;
+  // The description stamp of the column list m_columns was made for; 0: none to go by.
+  std::uint64_t m_columnsStamp = 0;
   SQLULEN m_rowsRead = 0;
   SQLULEN m_rowNumber = 0;
   bool m_onRow = false;

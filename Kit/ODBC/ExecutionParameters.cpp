@@ -9,11 +9,9 @@
 namespace Kit {
 namespace {
 
+// The execution stays for the next one with the same bindings; the callers drop a failed one.
 SQLRETURN Run(StmtHandle& stmt) {
-  const SQLRETURN rc =
-      RunCancellable(stmt, [&stmt] { return stmt.paramExecution->Execute(*stmt.Executor(), &stmt.Listener()); });
-  stmt.paramExecution.reset();
-  return rc;
+  return RunCancellable(stmt, [&stmt] { return stmt.paramExecution->Execute(*stmt.Executor(), &stmt.Listener()); });
 }
 
 }  // namespace
@@ -27,10 +25,13 @@ void DescribeParameters(StmtHandle& stmt) {
 SQLRETURN RunWithParameters(StmtHandle& stmt) {
   const Descriptor& apd = stmt.Apd();
   const Descriptor& ipd = stmt.Ipd();
-  stmt.paramExecution.reset();
-  stmt.paramExecution = std::make_unique<ParameterExecution>(
-      *stmt.parameters, ReadBindings(apd, ipd, stmt.parameters->Count()), ReadArrayShape(apd, ipd),
-      *DSIDriverSingleton::GetUtilityFactory(), &stmt.Listener(), stmt.Diag());
+  const std::vector<BoundParameter> bindings = ReadBindings(apd, ipd, stmt.parameters->Count());
+  const ParameterArrayShape shape = ReadArrayShape(apd, ipd);
+  if (!stmt.paramExecution || !stmt.paramExecution->Fits(bindings, shape)) {
+    stmt.paramExecution.reset();
+    stmt.paramExecution = std::make_unique<ParameterExecution>(
+        *stmt.parameters, bindings, shape, *DSIDriverSingleton::GetUtilityFactory(), &stmt.Listener(), stmt.Diag());
+  }
   try {
     const SQLRETURN started = stmt.paramExecution->Start();
     if (started == SQL_NEED_DATA) return started;

@@ -1,27 +1,14 @@
 #include "Handles.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <unordered_set>
+#include "HandleTable.h"
+#include "HandleUses.h"
 
 namespace Kit {
 namespace {
 
-std::mutex g_registryMutex;
-// Signalled when the last call using a handle lets go of it while someone waits to free one.
-std::condition_variable g_released;
-std::atomic<int> g_awaiting{0};
-
-std::unordered_set<Handle*>& Registry() {
-  static std::unordered_set<Handle*> handles;
+HandleTable& Registry() {
+  static HandleTable handles;
   return handles;
-}
-
-// Under the registry's lock.
-Handle* Lookup(SQLHANDLE handle, SQLSMALLINT type) {
-  auto* candidate = static_cast<Handle*>(handle);
-  if (handle == nullptr || Registry().count(candidate) == 0 || candidate->Type() != type) return nullptr;
-  return candidate;
 }
 
 }  // namespace
@@ -107,43 +94,29 @@ IDataEngine& StmtHandle::DataEngine() {
   return *m_dataEngine;
 }
 
-void HandleRegistry::Add(Handle* handle) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  Registry().insert(handle);
-}
+void HandleRegistry::Add(Handle* handle) { Registry().Add(handle); }
 
 void HandleRegistry::Remove(Handle* handle) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  Registry().erase(handle);
   handle->m_retired = true;
+  Registry().Remove(handle);
 }
 
-void HandleRegistry::AwaitRelease(Handle* handle) {
-  std::unique_lock<std::mutex> lock(g_registryMutex);
-  ++g_awaiting;
-  g_released.wait(lock, [handle] { return handle->m_users == 0; });
-  --g_awaiting;
-}
+void HandleRegistry::AwaitRelease(Handle* handle) { HandleUses::AwaitNone(handle); }
 
 Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  return Lookup(handle, type);
+  auto* candidate = static_cast<Handle*>(handle);
+  if (!Registry().Contains(candidate) || candidate->Type() != type) return nullptr;
+  return candidate;
 }
 
+// Marked before it is looked up: once found live, the handle is not deleted until the mark goes.
 Handle* HandleRegistry::Use(SQLHANDLE handle, SQLSMALLINT type) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  Handle* found = Lookup(handle, type);
-  if (found != nullptr) ++found->m_users;
+  if (handle == nullptr || !HandleUses::Mark(handle)) return nullptr;
+  Handle* found = Find(handle, type);
+  if (found == nullptr) HandleUses::Unmark();
   return found;
 }
 
-// Without the registry's lock, which every call would otherwise take twice. Once the count is
-// down the handle may be gone at once: only the registry's own state is read after it.
-void HandleRegistry::Release(Handle* handle) {
-  if (--handle->m_users == 0 && g_awaiting > 0) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    g_released.notify_all();
-  }
-}
+void HandleRegistry::Release() { HandleUses::Unmark(); }
 
 }  // namespace Kit

@@ -51,8 +51,6 @@ class Handle {
   Diagnostics m_diag;
   DiagnosticListener m_listener;
   std::atomic<bool> m_retired{false};
-  // Calls that found the handle and have not let go of it; counted up under the registry's lock.
-  std::atomic<int> m_users{0};
 };
 
 class ConnHandle;
@@ -182,8 +180,9 @@ class StmtHandle : public Handle {
   StmtState state = StmtState::Allocated;
   // Whether the statement holds a prepared statement to return to when its cursor closes.
   bool prepared = false;
-  // The prepared text's parameters, and the execution that binds them while it runs; both go
-  // after the executor (declared below), which may still reach them as it goes.
+  // The prepared text's parameters, and the execution that binds them (kept for the next one
+  // with the same bindings); both go after the executor (declared below), which may still reach
+  // them as it goes.
   std::unique_ptr<ParameterManager> parameters;
   std::unique_ptr<ParameterExecution> paramExecution;
 
@@ -211,7 +210,7 @@ class StmtHandle : public Handle {
 // Freeing a handle: under its lock, Remove it, which also marks it retired; let go of the lock;
 // AwaitRelease; delete it. A call finds a handle with a HandleUse, which keeps it from being
 // deleted until the call is over, and after taking its lock checks that it was not retired
-// meanwhile.
+// meanwhile. Finding a handle takes no lock (HandleTable, HandleUses).
 class HandleRegistry {
  public:
   static void Add(Handle* handle);
@@ -224,7 +223,7 @@ class HandleRegistry {
  private:
   friend class HandleUse;
   static Handle* Use(SQLHANDLE handle, SQLSMALLINT type);
-  static void Release(Handle* handle);
+  static void Release();
 };
 
 // A handle found for one call and kept from being deleted until the call is over.
@@ -232,7 +231,7 @@ class HandleUse {
  public:
   HandleUse(SQLHANDLE handle, SQLSMALLINT type) : m_handle(HandleRegistry::Use(handle, type)) {}
   ~HandleUse() {
-    if (m_handle != nullptr) HandleRegistry::Release(m_handle);
+    if (m_handle != nullptr) HandleRegistry::Release();
   }
   HandleUse(const HandleUse&) = delete;
   HandleUse& operator=(const HandleUse&) = delete;

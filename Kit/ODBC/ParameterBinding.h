@@ -33,6 +33,17 @@ struct ParameterArrayShape {
   bool Ignores(SQLULEN row) const { return operations != nullptr && operations[row] == SQL_PARAM_IGNORE; }
 };
 
+inline bool operator==(const BoundParameter& a, const BoundParameter& b) {
+  return a.cType == b.cType && a.data == b.data && a.bufferLength == b.bufferLength &&
+         a.octetLength == b.octetLength && a.indicator == b.indicator && a.sqlType == b.sqlType &&
+         a.columnSize == b.columnSize && a.decimalDigits == b.decimalDigits && a.ioType == b.ioType;
+}
+
+inline bool operator==(const ParameterArrayShape& a, const ParameterArrayShape& b) {
+  return a.size == b.size && a.bindType == b.bindType && a.bindOffset == b.bindOffset &&
+         a.operations == b.operations && a.statuses == b.statuses && a.processed == b.processed;
+}
+
 // Where row `row` of a bound buffer lives: the bind offset added, then a row-wise row size or
 // the column-wise element size. Null stays null.
 // Inline: it runs for every cell of a parameter array.

@@ -34,6 +34,8 @@ ParameterExecution::ParameterExecution(ParameterManager& manager, const std::vec
                                        const ParameterArrayShape& shape, UtilityFactory& factories,
                                        IWarningListener* listener, Diagnostics& diag)
     : m_sources(manager.Sources()),
+      m_bindings(bindings),
+      m_requestedShape(shape),
       m_shape(ShapeFor(manager, shape)),
       m_statuses(m_shape),
       m_sets(m_sources, m_shape, m_statuses, diag) {
@@ -49,6 +51,10 @@ ParameterExecution::~ParameterExecution() {
   for (ParameterSource* source : m_sources) source->SetInput(nullptr);
 }
 
+bool ParameterExecution::Fits(const std::vector<BoundParameter>& bindings, const ParameterArrayShape& shape) const {
+  return bindings == m_bindings && shape == m_requestedShape;
+}
+
 bool ParameterExecution::AnyDataAtExecution() const {
   for (SQLULEN row = 0; row < m_shape.size; ++row) {
     if (m_shape.Ignores(row)) continue;
@@ -59,6 +65,10 @@ bool ParameterExecution::AnyDataAtExecution() const {
 }
 
 SQLRETURN ParameterExecution::Start() {
+  m_data.reset();
+  m_statuses.Restart();
+  m_sets.Restart();
+  for (const auto& input : m_inputs) input->ReconsiderDataAtExecution();
   if (!AnyDataAtExecution()) {
     for (const auto& input : m_inputs) input->RuleOutDataAtExecution();
     return m_sets.Prime() ? SQL_SUCCESS : SQL_ERROR;

@@ -1,8 +1,9 @@
 #pragma once
-// One execution's parameters: the statement's parameters bound to the application's buffers,
-// the parameter sets and their statuses, and the values due at execution. It lives from
-// SQLExecute (or SQLExecDirect) until the driver has run, across the SQLParamData and
-// SQLPutData calls in between.
+// The executions of a prepared statement's parameters: the statement's parameters bound to the
+// application's buffers, and per execution the parameter sets, their statuses and the values due
+// at execution. An execution lives from SQLExecute (or SQLExecDirect) until the driver has run,
+// across the SQLParamData and SQLPutData calls in between; the bound inputs stay for the next
+// execution while the application's bindings stay the same.
 
 #include <memory>
 #include <vector>
@@ -24,9 +25,13 @@ class ParameterExecution {
   ParameterExecution(const ParameterExecution&) = delete;
   ParameterExecution& operator=(const ParameterExecution&) = delete;
 
-  // Settles the sets before the driver runs: SQL_SUCCESS when they are ready, SQL_NEED_DATA when
-  // values are due at execution (Data() walks them), SQL_ERROR when no set converts (the
-  // diagnostics say why).
+  // Whether an execution with these bindings and this array shape can run through this object:
+  // its conversions were chosen for exactly these.
+  bool Fits(const std::vector<BoundParameter>& bindings, const ParameterArrayShape& shape) const;
+
+  // Starts an execution and settles its sets before the driver runs: SQL_SUCCESS when they are
+  // ready, SQL_NEED_DATA when values are due at execution (Data() walks them), SQL_ERROR when no
+  // set converts (the diagnostics say why).
   SQLRETURN Start();
   DataAtExecution* Data() { return m_data.get(); }
 
@@ -38,6 +43,8 @@ class ParameterExecution {
   bool AnyDataAtExecution() const;
 
   std::vector<ParameterSource*> m_sources;
+  std::vector<BoundParameter> m_bindings;
+  ParameterArrayShape m_requestedShape;
   std::vector<std::unique_ptr<ParameterInput>> m_inputs;
   ParameterArrayShape m_shape;
   ParameterStatusSet m_statuses;

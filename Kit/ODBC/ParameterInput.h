@@ -29,6 +29,8 @@ class ParameterInput {
   // No row of this execution asks for data at execution (all were looked at): the rows are not
   // looked at again as each is loaded.
   void RuleOutDataAtExecution() { m_noDataAtExecution = true; }
+  // A new execution through the same input: its rows are looked at again.
+  void ReconsiderDataAtExecution() { m_noDataAtExecution = false; }
   // What SQLParamData hands back for the row: the address of its bound value.
   SQLPOINTER Token(SQLULEN row) const;
 

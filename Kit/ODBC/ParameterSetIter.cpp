@@ -4,10 +4,17 @@
 
 namespace Kit {
 
-ParameterSetIter::ParameterSetIter(std::vector<ParameterSource*> sources, const ParameterArrayShape& shape,
+ParameterSetIter::ParameterSetIter(const std::vector<ParameterSource*>& sources, const ParameterArrayShape& shape,
                                    ParameterStatusSet& statuses, Diagnostics& diag)
-    : m_sources(std::move(sources)), m_shape(shape), m_statuses(statuses), m_diag(diag) {
+    : m_sources(sources), m_shape(shape), m_statuses(statuses), m_diag(diag) {
   for (SQLULEN row = 0; row < m_shape.size; ++row) m_count += !m_shape.Ignores(row);
+}
+
+void ParameterSetIter::Restart() {
+  m_nextRow = 0;
+  m_setNumber = 0;
+  m_primed = false;
+  m_replaying = false;
 }
 
 bool ParameterSetIter::Prime() {

@@ -15,12 +15,15 @@ namespace Kit {
 
 class ParameterSetIter : public IParameterSetIter, private IParameterSet {
  public:
-  ParameterSetIter(std::vector<ParameterSource*> sources, const ParameterArrayShape& shape,
+  // sources must outlive the iterator.
+  ParameterSetIter(const std::vector<ParameterSource*>& sources, const ParameterArrayShape& shape,
                    ParameterStatusSet& statuses, Diagnostics& diag);
 
   // Moves to the first set that converts before the driver is called, so that an execution
   // none of whose sets converts never reaches it; false then. The next Next stays on it.
   bool Prime();
+  // Back to the first set, for the next execution over the same array.
+  void Restart();
   // From here on the iterator walks again the sets that an earlier walk delivered, without
   // recording them a second time (data at execution settles the sets before the data comes).
   void Replay();
@@ -38,7 +41,7 @@ class ParameterSetIter : public IParameterSetIter, private IParameterSet {
   // Converts the row's values; false (with the error recorded) when one does not convert.
   bool Load(SQLULEN row);
 
-  std::vector<ParameterSource*> m_sources;
+  const std::vector<ParameterSource*>& m_sources;
   ParameterArrayShape m_shape;
   ParameterStatusSet& m_statuses;
   Diagnostics& m_diag;

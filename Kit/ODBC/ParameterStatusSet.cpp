@@ -18,8 +18,13 @@ SQLUSMALLINT OdbcStatus(DSIParamSetStatus status) {
 
 }  // namespace
 
-ParameterStatusSet::ParameterStatusSet(const ParameterArrayShape& shape)
-    : m_shape(shape), m_rowStatus(shape.size, SQL_PARAM_UNUSED) {
+ParameterStatusSet::ParameterStatusSet(const ParameterArrayShape& shape) : m_shape(shape) { Restart(); }
+
+void ParameterStatusSet::Restart() {
+  m_rows.clear();
+  m_rowStatus.assign(m_shape.size, SQL_PARAM_UNUSED);
+  m_processed = 0;
+  m_failed = 0;
   if (m_shape.statuses != nullptr)
     for (SQLULEN row = 0; row < m_shape.size; ++row) m_shape.statuses[row] = SQL_PARAM_UNUSED;
   if (m_shape.processed != nullptr) *m_shape.processed = 0;

@@ -15,6 +15,8 @@ class ParameterStatusSet : public IParameterSetStatusSet {
  public:
   // Every row starts unused and nothing processed.
   explicit ParameterStatusSet(const ParameterArrayShape& shape);
+  // So again, for the next execution over the same array.
+  void Restart();
 
   // The iterator's record of each row it leaves: handed to the driver as the next set
   // (returns its number), or failed before reaching it.

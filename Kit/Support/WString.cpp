@@ -219,7 +219,9 @@ WString::WString(const std::u16string& utf16) : WString(utf16.data(), utf16.size
 
 WString::WString(const void* bytes, size_t lengthInBytes, EncodingType encoding) : m_isNull(bytes == nullptr)
 {
-    if (bytes != nullptr && !Decode(bytes, lengthInBytes, encoding, false, m_text)) {
+    // Nothing decodes to nothing in every encoding; empty strings are made often (every column's
+    // metadata starts with several).
+    if (bytes != nullptr && lengthInBytes != 0 && !Decode(bytes, lengthInBytes, encoding, false, m_text)) {
         ThrowInvalidEncoding(encoding);
     }
 }

@@ -4,6 +4,7 @@
 #include "ErrorException.h"
 #include "ParameterFixture.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -90,6 +91,30 @@ TEST_F(DataAtExecution, AnExecutionThatFailsCountsOnlyTheSetsItTook)
     EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_DIAG_UNAVAILABLE, SQL_PARAM_UNUSED}),
               std::vector<SQLUSMALLINT>(statuses, statuses + 3));
     EXPECT_EQ(2u, processed);
+}
+
+// The statement runs its execution again while the bindings stay the same: each run reads the
+// lengths anew, so a value bound one run may be asked for at execution the next, and back.
+TEST_F(DataAtExecution, ExecutionRunAgainLooksAtTheLengthsAgain)
+{
+    Prepare("INSERT ?");
+    char text[8] = "one";
+    SQLLEN length = SQL_NTS;
+    Bind(SQL_C_CHAR, SQL_VARCHAR, text, &length, 0, 0, sizeof text);
+    ASSERT_EQ(SQL_SUCCESS, Run());
+    EXPECT_EQ((Sets{{"12:one"}}), executor->check.Sets());
+
+    length = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(SQL_NEED_DATA, execution->Start());
+    PutAll({{text, {"two"}}});
+    ASSERT_EQ(SQL_SUCCESS, execution->Execute(*executor, &listener));
+    EXPECT_EQ((Sets{{"12:two"}}), executor->check.Sets());
+
+    length = 3;
+    std::memcpy(text, "six", 3);
+    ASSERT_EQ(SQL_SUCCESS, execution->Start());
+    ASSERT_EQ(SQL_SUCCESS, execution->Execute(*executor, &listener));
+    EXPECT_EQ((Sets{{"12:six"}}), executor->check.Sets());
 }
 
 TEST_F(DataAtExecution, PutErrors)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,42 @@ TEST_F(KitCalls, DisconnectTakesEveryStatementOutOfReachBeforeFreeingOne)
     KitMock::MockStatement::onDestroy = nullptr;
     EXPECT_EQ(SQL_SUCCESS, rc);
     EXPECT_EQ(std::vector<SQLRETURN>(4, SQL_INVALID_HANDLE), meanwhile);
+}
+
+// Threads keep calling on the statements while the connection disconnects: each call finds its
+// statement whole or finds none, never one being freed (the sanitizer build sees any such use).
+TEST_F(KitCalls, CallsRacingADisconnectFindTheirStatementWholeOrNotAtAll)
+{
+    for (int round = 0; round < 100; ++round) {
+        Connect();
+        SQLHSTMT statements[2] = {};
+        for (SQLHSTMT& stmt : statements) {
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<int> unexpected{0};
+        std::vector<std::thread> callers;
+        for (SQLHSTMT stmt : statements) {
+            callers.emplace_back([stmt, &stop, &unexpected] {
+                while (!stop) {
+                    SQLULEN size = 0;
+                    const SQLRETURN rc = SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &size, 0, nullptr);
+                    unexpected += rc != SQL_SUCCESS && rc != SQL_INVALID_HANDLE;
+                    std::this_thread::yield();  // lets the disconnect find the statement idle
+                }
+            });
+        }
+        SQLRETURN rc;
+        while ((rc = SQLDisconnect(m_dbc)) == SQL_ERROR) {
+            ASSERT_EQ("HY010", State(SQL_HANDLE_DBC, m_dbc));  // a call held a statement meanwhile
+        }
+        stop = true;
+        for (std::thread& caller : callers) {
+            caller.join();
+        }
+        ASSERT_EQ(SQL_SUCCESS, rc);
+        ASSERT_EQ(0, unexpected.load());
+    }
 }
 
 // A failure on the way to the next result (here the rest of the current one cannot be read)

@@ -26,6 +26,14 @@ public:
     // A number that no other column list, nor this one once its columns change, has in this
     // process: a description taken under the same number still holds. 0 makes no such promise.
     virtual std::uint64_t GetDescriptionStamp() { return 0; }
+    // The name of the table column that column `index` reads (SQL_DESC_BASE_COLUMN_NAME): empty
+    // for an expression or where it cannot be known. Asked only when an application asks for it,
+    // so a driver may look it up then. Here: the column's name.
+    virtual WString GetBaseColumnName(std::uint16_t index)
+    {
+        IColumn* column = GetColumn(index);
+        return column == nullptr ? WString("") : column->GetColumnMetadata().m_name;
+    }
 };
 
 }  // namespace Kit

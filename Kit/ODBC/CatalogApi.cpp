@@ -59,7 +59,15 @@ class CatalogArguments {
   }
   void Clear() { m_restrictions.clear(); }
 
+  // An empty catalog name, or none at all where the driver has no catalogs: an application then
+  // has no catalog name to pass, and some (Perl DBI) pass a null pointer.
+  bool CatalogIsEmpty() const {
+    return m_restrictions.count(DSI_CATALOG_NAME) == 0 ? !HasCatalogs() : Is(DSI_CATALOG_NAME, "");
+  }
+
  private:
+  bool HasCatalogs() const { return ConnectionText(m_stmt, DSI_CATALOG_NAME_SUPPORT) == WString("Y"); }
+
   bool MustNotBeNull(NullRule rule) const {
     switch (rule) {
       case NullRule::Allowed:
@@ -67,7 +75,7 @@ class CatalogArguments {
       case NullRule::NotAsIdentifier:
         return m_identifiers;
       case NullRule::CatalogNotAsIdentifier:
-        return m_identifiers && ConnectionText(m_stmt, DSI_CATALOG_NAME_SUPPORT) == WString("Y");
+        return m_identifiers && HasCatalogs();
       case NullRule::Never:
         return true;
     }
@@ -109,10 +117,9 @@ DSIMetadataTableID TablesListing(CatalogArguments& args) {
   DSIMetadataTableID table = DSI_TABLES_METADATA;
   if (noTable && args.Is(DSI_CATALOG_NAME, "%") && args.Is(DSI_SCHEMA_NAME, "")) {
     table = DSI_CATALOG_ONLY_METADATA;
-  } else if (noTable && args.Is(DSI_SCHEMA_NAME, "%") && args.Is(DSI_CATALOG_NAME, "")) {
+  } else if (noTable && args.Is(DSI_SCHEMA_NAME, "%") && args.CatalogIsEmpty()) {
     table = DSI_SCHEMA_ONLY_METADATA;
-  } else if (noTable && args.Is(DSI_TABLE_TYPE, "%") && args.Is(DSI_CATALOG_NAME, "") &&
-             args.Is(DSI_SCHEMA_NAME, "")) {
+  } else if (noTable && args.Is(DSI_TABLE_TYPE, "%") && args.CatalogIsEmpty() && args.Is(DSI_SCHEMA_NAME, "")) {
     table = DSI_TABLETYPE_ONLY_METADATA;
   }
   if (table != DSI_TABLES_METADATA) args.Clear();

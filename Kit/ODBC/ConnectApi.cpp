@@ -7,6 +7,7 @@
 #include "DSIConnPropertyKey.h"
 #include "OdbcError.h"
 #include "ValueOut.h"
+#include "WideUnitChoice.h"
 
 #include <mutex>
 #include <vector>
@@ -27,10 +28,19 @@ void PostTruncation(Diagnostics& diag) {
   diag.Add(MakeRecord("01004", 0, KitMessageText("String data, right truncated"), -1, -1));
 }
 
+// A connect's wide strings show the driver manager's unit where nothing else could (one linked into
+// the application); they are read after that.
+void LearnWideUnit(const void* text, SQLSMALLINT length) {
+  if (length == SQL_NTS || length >= 0) WideUnitChoice::OfProcess().Learn(text, length == SQL_NTS ? -1 : length);
+}
+
 SQLRETURN ConnectDsn(SQLHDBC handle, const void* dsn, SQLSMALLINT dsnLength, const void* uid, SQLSMALLINT uidLength,
                      const void* pwd, SQLSMALLINT pwdLength, bool wide) {
   return ApiCall<ConnHandle>(handle, [&](ConnHandle& conn) {
     RequireAllocated(conn);
+    // Only the data source name: a user name or password may be a single character, whose shape
+    // cannot tell the unit without reading past its end.
+    if (wide) LearnWideUnit(dsn, dsnLength);
     ConnectionString settings;
     settings.Add("DSN", ReadText(dsn, dsnLength, wide));
     // arguments given override the data source's entry; absent ones leave it alone
@@ -53,6 +63,7 @@ SQLRETURN DriverConnect(SQLHDBC handle, SQLHWND window, const void* in, SQLSMALL
       ThrowOdbcError(DIAG_INVALID_DRIVER_COMPLETION, "Invalid driver completion");
     }
     if (outCapacity < 0) ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
+    if (wide) LearnWideUnit(in, inLength);
     ConnectionString settings = ConnectionString::Parse(ReadText(in, inLength, wide));
     RemoveDriverManagerKeys(settings);
     MergeDataSource(settings);

@@ -9,6 +9,7 @@
 #include "DescriptorFields.h"
 #include "MessageText.h"
 #include "OdbcError.h"
+#include "RowDescription.h"
 #include "ValueOut.h"
 
 using namespace Kit;
@@ -40,6 +41,10 @@ SQLRETURN GetDescField(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field, S
                        SQLINTEGER* length, bool wide) {
   return DescriptorCall(handle, [&](DescHandle& desc) {
     CheckReadable(desc);
+    if (field == SQL_DESC_BASE_COLUMN_NAME && desc.Desc().Kind() == DescKind::ImpRow) {
+      SessionLock session(*desc.Owner());
+      DescribeBaseColumnName(*desc.Owner(), record);
+    }
     return GetDescriptorField(desc.Desc(), record, field, value, capacity, length, wide, desc.Diag());
   });
 }

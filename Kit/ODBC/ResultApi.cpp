@@ -7,6 +7,7 @@
 #include "Execution.h"
 #include "MessageText.h"
 #include "OdbcError.h"
+#include "RowDescription.h"
 #include "StatementStates.h"
 #include "ValueOut.h"
 
@@ -105,6 +106,7 @@ SQLRETURN ColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field,
       StoreValue<SQLLEN>(number, stmt.Ird().Count());
       return SQL_SUCCESS;
     }
+    if (field == SQL_DESC_BASE_COLUMN_NAME) DescribeBaseColumnName(stmt, static_cast<SQLSMALLINT>(column));
     const ColumnAttribute attribute = AttributeOf(ColumnRecord(stmt, column), field);
     if (attribute.text == nullptr) {
       StoreValue<SQLLEN>(number, attribute.number);

@@ -1,5 +1,6 @@
 #include "RowDescription.h"
 
+#include "Execution.h"
 #include "SqlTypeAttributes.h"
 
 namespace Kit {
@@ -28,7 +29,6 @@ void DescribeType(DescRecord& record, const SqlTypeMetadata& type) {
 void DescribeNames(DescRecord& record, const DSIColumnMetadata& column) {
   record.name = column.m_name.GetAsUTF8();
   record.label = column.m_label.GetAsUTF8();
-  record.baseColumnName = record.name;
   record.tableName = record.baseTableName = column.m_tableName.GetAsUTF8();
   record.schemaName = column.m_schemaName.GetAsUTF8();
   record.catalogName = column.m_catalogName.GetAsUTF8();
@@ -61,6 +61,14 @@ void DescribeColumns(Descriptor& ird, IColumns* columns) {
     DescribeNames(record, column->GetColumnMetadata());
   }
   ird.MarkDescribed(stamp);
+}
+
+void DescribeBaseColumnName(StmtHandle& stmt, SQLSMALLINT number) {
+  DescRecord* record = stmt.Ird().FindRecord(number);
+  IResult* result = CurrentResult(stmt);
+  IColumns* columns = result == nullptr ? nullptr : result->GetSelectColumns();
+  if (record == nullptr || columns == nullptr) return;
+  record->baseColumnName = columns->GetBaseColumnName(static_cast<std::uint16_t>(number - 1)).GetAsUTF8();
 }
 
 }  // namespace Kit

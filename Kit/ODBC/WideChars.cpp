@@ -1,7 +1,5 @@
 #include "WideChars.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -76,10 +74,6 @@ void AppendUnit(std::basic_string<unsigned char>& out, Unit unit) {
 }
 
 }  // namespace
-
-WideUnit DetectWideUnit() {
-  return dlsym(RTLD_DEFAULT, "iodbc_version") != nullptr ? WideUnit::Utf32 : WideUnit::Utf16;
-}
 
 void SetWideUnit(WideUnit unit) { g_unit.store(unit); }
 

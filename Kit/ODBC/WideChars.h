@@ -1,6 +1,7 @@
 #pragma once
 // Wide characters as the driver manager passes them: unixODBC uses UTF-16 code units,
-// iODBC uses UCS-4 (wchar_t). One build serves both, so the unit is chosen at run time.
+// iODBC uses UCS-4 (wchar_t). One build serves both, so the unit is chosen at run time
+// (WideUnitChoice.h).
 
 #include <cstddef>
 #include <string>
@@ -8,9 +9,6 @@
 namespace Kit {
 
 enum class WideUnit { Utf16, Utf32 };
-
-// iODBC's library exports "iodbc_version"; when it is visible in the process, iODBC loaded us.
-WideUnit DetectWideUnit();
 
 void SetWideUnit(WideUnit unit);
 WideUnit CurrentWideUnit();

@@ -96,6 +96,10 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
     }
 
     const ParsedStatement parsed(sqlQuery, m_settings->m_convertSquareBracketIdentifiers);
+    if (parsed._hasMarkersInSeveralStatements) {
+        throw Kit::ErrorException(Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, K_COMPONENT_ID,
+                                  K_PARAMETERS_IN_SEVERAL_STATEMENTS_MSGID());
+    }
     const std::string& query = parsed._parsedStatement;
     if (info) {
         if (sqlQuery.Find(u'\0') != Kit::WString::npos) {

@@ -47,6 +47,8 @@ const char* KPGDescribeResult::GetFieldName(int column) const { return PQfname(m
 const char* KPGDescribeResult::GetFieldSchemaName(int column) const { return PQfschemaName(m_pgResult, column); }
 int KPGDescribeResult::GetFieldSize(int column) const { return PQfsize(m_pgResult, column); }
 const char* KPGDescribeResult::GetFieldTableName(int column) const { return PQftableName(m_pgResult, column); }
+uint64_t KPGDescribeResult::GetFieldTableOid(int column) const { return PQftable(m_pgResult, column); }
+int KPGDescribeResult::GetFieldColumnNumber(int column) const { return PQftablecol(m_pgResult, column); }
 uint64_t KPGDescribeResult::GetFieldType(int column) const { return PQftype(m_pgResult, column); }
 int KPGDescribeResult::GetFieldTypeModifier(int column) const { return PQfmod(m_pgResult, column); }
 int KPGDescribeResult::GetNumberOfCommandDescriptors() const { return PQnCmdDesc(m_pgResult); }

@@ -30,6 +30,9 @@ public:
     const char* GetFieldSchemaName(int column) const;
     int GetFieldSize(int column) const;
     const char* GetFieldTableName(int column) const;
+    // The OID of the table the column reads (0 for an expression) and the column's number in it.
+    uint64_t GetFieldTableOid(int column) const;
+    int GetFieldColumnNumber(int column) const;
     uint64_t GetFieldType(int column) const;
     int GetFieldTypeModifier(int column) const;
     int GetNumberOfCommandDescriptors() const;

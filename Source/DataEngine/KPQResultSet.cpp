@@ -19,7 +19,7 @@ constexpr int16_t JET_NUMERIC_PRECISION = 19;
 
 } // namespace
 
-KPQResultSet::KPQResultSet(Kit::IStatement* statement) : KBaseResultSet(statement)
+KPQResultSet::KPQResultSet(Kit::IStatement* statement) : KBaseResultSet(statement), m_columns(m_settings, m_log)
 {
     m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "KPQResultSet");
 }
@@ -79,7 +79,8 @@ void KPQResultSet::SetupColumns(const KPGDescribeResult& description)
         } else {
             KTypeUtilities::SetMetadata(*type, typeModifier);
         }
-        m_columns.AddColumn(std::make_unique<Kit::DSIResultSetColumn>(std::move(type), std::move(metadata)));
+        m_columns.AddColumn(std::make_unique<Kit::DSIResultSetColumn>(std::move(type), std::move(metadata)),
+                            description.GetFieldTableOid(i), description.GetFieldColumnNumber(i));
     }
 }
 

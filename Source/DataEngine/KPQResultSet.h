@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DSIResultSetColumns.h"
 #include "DSISimpleResultSet.h"
 #include "EncodingType.h"
 #include "KBaseResultSet.h"
+#include "KResultColumns.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,7 +40,7 @@ protected:
     bool MoveToNextRow() override;
 
 private:
-    Kit::DSIResultSetColumns m_columns;
+    KResultColumns m_columns;
     std::vector<uint64_t> m_columnTypeOids;
 };
 

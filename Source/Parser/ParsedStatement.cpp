@@ -6,6 +6,7 @@
 #include "Tokenizer.h"
 #include "WString.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,9 @@ ParsedStatement::ParsedStatement(std::string statement, bool standardConformingS
 {
     if (!plainTextShortcut || !_translatePlainText())
         _parse();
+    // The flags above read comments as text; only when they allow it is the text read again.
+    _hasMarkersInSeveralStatements =
+        _hasParameterMarkers && _mayHoldSeveralStatements && _findMarkersInSeveralStatements();
 }
 
 // Most statements hold no quote, dollar sign, bracket, brace or comment. Such a text tokenizes
@@ -199,6 +203,32 @@ void ParsedStatement::_append(const Token& token, bool& afterSeparator)
         _hasParameterMarkers = _hasParameterMarkers || c == '?';
         _hasDollarSigns = _hasDollarSigns || c == '$';
     }
+}
+
+// Tokens, skipping comments: an unquoted token ends at the end of a comment in it, so the comment
+// runs from its opening marker to the token's end.
+bool ParsedStatement::_findMarkersInSeveralStatements() const
+{
+    Tokenizer tokenizer(_statement, _standardConformingStrings, _convertSquareBracketIdentifiers);
+    bool marker = false;
+    bool afterSeparator = false;
+    bool several = false;
+    for (Token token = tokenizer.next(); token != Token::NONE(); token = tokenizer.next()) {
+        if (token.quote.type != Quote::NO_QUOTE) {
+            several = several || afterSeparator;
+            continue;
+        }
+        const std::string::size_type comment = std::min(token.text.find("/*"), token.text.find("--"));
+        for (const char c : token.text.substr(0, comment)) {
+            if (c == ';') {
+                afterSeparator = true;
+                continue;
+            }
+            several = several || afterSeparator;
+            marker = marker || c == '?';
+        }
+    }
+    return marker && several;
 }
 
 Token ParsedStatement::_checkForDateTimeEscape(const EscapeSequence& escape) const

@@ -40,6 +40,10 @@ public:
     // Anything but whitespace or ";" after a ";" outside quotes: the text may hold several
     // statements (a comment after the last ";" counts too).
     bool _mayHoldSeveralStatements = false;
+    // A "?" outside quotes and comments in a text that holds several statements (more than
+    // whitespace, ";" and comments after a ";" outside quotes and comments). Such a text runs
+    // unprepared, where nothing would take the markers' values.
+    bool _hasMarkersInSeveralStatements = false;
 
 private:
     // One open escape clause: the word after "{", the token after that word, and how far the
@@ -73,6 +77,7 @@ private:
 
     bool _translatePlainText();
     void _parse();
+    bool _findMarkersInSeveralStatements() const;
     void _append(const Token& token, bool& afterSeparator);
     Token _checkForDateTimeEscape(const EscapeSequence& escape) const;
     Token _checkForEscapeFunction(EscapeSequence& escape, const Token& token, Tokenizer& tokenizer) const;

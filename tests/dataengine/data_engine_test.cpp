@@ -165,4 +165,21 @@ TEST_F(DataEngineTest, ATextOfSeveralStatementsStaysUnprepared)
     EXPECT_EQ(executor->GetNumParams(), 0u);
 }
 
+// Unprepared, the markers would reach the server as they are and the bound values nowhere.
+TEST_F(DataEngineTest, ATextOfSeveralStatementsWithMarkersIsRefusedBeforeAnythingIsSent)
+{
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct execution" : "prepared");
+        if (direct) m_engine->SetDirectExecute();
+        try {
+            Prepare(*m_engine, Kit::WString("INSERT INTO t VALUES (?); SELECT 1"));
+            FAIL() << "prepared";
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), "HYC00");
+            EXPECT_EQ(error.GetMessageKeyOrText().GetAsUTF8(), "KParametersInSeveralStatements");
+        }
+    }
+    EXPECT_EQ(Settings().m_planCounter, 0);
+}
+
 } // namespace

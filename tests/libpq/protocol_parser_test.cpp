@@ -34,8 +34,8 @@ void ExpectColumn(const pg_result* res, int i, const ColumnExpectation& e)
     EXPECT_STREQ(PQfname(res, i), e.name);
     EXPECT_STREQ(PQfschemaName(res, i), e.schemaName);
     EXPECT_STREQ(PQftableName(res, i), e.tableName);
-    EXPECT_EQ(res->columns[i].tableOid, e.tableOid);
-    EXPECT_EQ(res->columns[i].columnNumber, e.columnNumber);
+    EXPECT_EQ(PQftable(res, i), e.tableOid);
+    EXPECT_EQ(PQftablecol(res, i), e.columnNumber);
     EXPECT_EQ(PQftype(res, i), e.typeOid);
     EXPECT_EQ(PQfsize(res, i), e.typeLength);
     EXPECT_EQ(PQfmod(res, i), e.typeModifier);

@@ -127,23 +127,35 @@ TEST(ParsedStatementTest, FindsMarkersDollarSignsAndFurtherStatements)
         bool markers;
         bool dollars;
         bool several;
+        // markers in a text that surely holds several statements: refused, unlike the flags above
+        // never set by a comment
+        bool markersInSeveral;
     } cases[] = {
-        {"SELECT 1", false, false, false},
-        {"SELECT 1 ; ;", false, false, false},
-        {"SELECT 1; SELECT 2", false, false, true},
-        {"SELECT 1;SELECT 2", false, false, true},
-        {"SELECT ';x', \"a;b\", '?', '$1', $$a;b$$", false, false, false},
+        {"SELECT 1", false, false, false, false},
+        {"SELECT 1 ; ;", false, false, false, false},
+        {"SELECT 1; SELECT 2", false, false, true, false},
+        {"SELECT 1;SELECT 2", false, false, true, false},
+        {"SELECT ';x', \"a;b\", '?', '$1', $$a;b$$", false, false, false, false},
         // Comments are read as unquoted text: only ever one more reason to wait for the description.
-        {"SELECT 1 /* ; $ */", false, true, true},
-        {"SELECT 1; -- done", false, false, true},
-        {"SELECT $1", false, true, false},
-        {"SELECT x FROM t WHERE y = ?", true, false, false},
+        {"SELECT 1 /* ; $ */", false, true, true, false},
+        {"SELECT 1; -- done", false, false, true, false},
+        {"SELECT $1", false, true, false, false},
+        {"SELECT x FROM t WHERE y = ?", true, false, false, false},
+        {"INSERT INTO t VALUES (?); SELECT 1", true, false, true, true},
+        {"SELECT 1;SELECT ?", true, false, true, true},
+        {"SELECT 1; SELECT 'x' /* ? */", true, false, true, false},
+        {"SELECT ?; -- and then?", true, false, true, false},
+        {"SELECT ? /* ; SELECT 2 */", true, false, true, false},
+        {"SELECT 1 -- ?\n; SELECT 2", true, false, true, false},
+        {"SELECT ? ; ;", true, false, false, false},
+        {"SELECT '?'; SELECT \"?\"", false, false, true, false},
     };
     for (const auto& c : cases) {
         const ParsedStatement parsed(c.text, true, false);
         EXPECT_EQ(parsed._hasParameterMarkers, c.markers) << c.text;
         EXPECT_EQ(parsed._hasDollarSigns, c.dollars) << c.text;
         EXPECT_EQ(parsed._mayHoldSeveralStatements, c.several) << c.text;
+        EXPECT_EQ(parsed._hasMarkersInSeveralStatements, c.markersInSeveral) << c.text;
     }
 }
 

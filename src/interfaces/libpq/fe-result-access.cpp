@@ -102,6 +102,18 @@ const char* PQftableName(const pg_result* res, int index)
     return col != NULL ? col->tableName : NULL;
 }
 
+uint64_t PQftable(const pg_result* res, int index)
+{
+    const ColumnDescription* col = column(res, index);
+    return col != NULL ? col->tableOid : 0;
+}
+
+int PQftablecol(const pg_result* res, int index)
+{
+    const ColumnDescription* col = column(res, index);
+    return col != NULL ? col->columnNumber : 0;
+}
+
 uint64_t PQftype(const pg_result* res, int index)
 {
     const ColumnDescription* col = column(res, index);

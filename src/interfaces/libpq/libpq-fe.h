@@ -174,6 +174,10 @@ const char* PQcmdStatus(const pg_result* res);
 const char* PQfname(const pg_result* res, int column);
 const char* PQfschemaName(const pg_result* res, int column);
 const char* PQftableName(const pg_result* res, int column);
+// The OID of the table a column reads (0: none, as for an expression) and the column's number in
+// that table.
+uint64_t PQftable(const pg_result* res, int column);
+int PQftablecol(const pg_result* res, int column);
 uint64_t PQftype(const pg_result* res, int column);
 int PQfsize(const pg_result* res, int column);
 int PQfmod(const pg_result* res, int column);

@@ -85,6 +85,11 @@ TEST_F(CatalogCalls, ArgumentsBecomeRestrictionsOnTheColumnsTheyRestrict)
         // a listing needs empty strings, not missing arguments, in the other names
         {"schema pattern with no names", [](SQLHSTMT s) { return SQLTables(s, nullptr, 0, Text("%"), SQL_NTS, nullptr, 0, nullptr, 0); },
          Kit::DSI_TABLES_METADATA, "1=%"},
+        // but a driver without catalogs has no catalog name to ask for
+        {"schema listing, no catalog name", [](SQLHSTMT s) { return SQLTables(s, nullptr, 0, Text(SQL_ALL_SCHEMAS), SQL_NTS, Text(""), 0, nullptr, 0); },
+         Kit::DSI_SCHEMA_ONLY_METADATA, ""},
+        {"table type listing, no catalog name", [](SQLHSTMT s) { return SQLTables(s, nullptr, 0, Text(""), 0, Text(""), 0, Text(SQL_ALL_TABLE_TYPES), SQL_NTS); },
+         Kit::DSI_TABLETYPE_ONLY_METADATA, ""},
     };
     for (const ArgumentCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,14 @@
+#include "ConnTestSupport.h"
 #include "ConnectHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <krb5.h>
 #include <string>
 #include <unistd.h>
 
@@ -151,6 +156,8 @@ TEST(AuthExchange, PasswordNoticesLeaveStandardOutputAloneAndLoginGoesOn)
     }
 }
 
+namespace
+{
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedEnv
 {
@@ -177,17 +184,69 @@ private:
     std::string m_old;
 };
 
-// Kerberos state is made once per process; this test relies on running in
-// its own process (as CTest runs every test) or before any Kerberos login.
+// A Kerberos configuration of its own in a temporary folder, and a credentials
+// cache there: missing, or naming the client "alice" without any ticket, which
+// is enough to start a Kerberos 5 exchange (it asks the KDC for nothing before
+// the server has answered).
+class KerberosWorkspace
+{
+public:
+    explicit KerberosWorkspace(bool withClient)
+        : m_folder(makeFolder()),
+          m_config("KRB5_CONFIG", m_folder + "/krb5.conf"),
+          m_cache("KRB5CCNAME", "FILE:" + m_folder + "/cache")
+    {
+        if (withClient)
+            initialiseCache();
+    }
+    ~KerberosWorkspace() { std::filesystem::remove_all(m_folder); }
+
+private:
+    static std::string makeFolder()
+    {
+        char folder[] = "/tmp/kestova-krb5-XXXXXX";
+        if (!mkdtemp(folder))
+            ADD_FAILURE() << "mkdtemp failed";
+        std::ofstream(std::string(folder) + "/krb5.conf")
+            << "[libdefaults]\n default_realm = KESTOVA.TEST\n dns_lookup_realm = false\n"
+               " dns_canonicalize_hostname = false\n rdns = false\n";
+        return folder;
+    }
+
+    static void initialiseCache()
+    {
+        krb5_context context = nullptr;
+        ASSERT_EQ(krb5_init_context(&context), 0);
+        krb5_principal client = nullptr;
+        krb5_ccache cache = nullptr;
+        EXPECT_EQ(krb5_parse_name(context, "alice", &client), 0);
+        EXPECT_EQ(krb5_cc_default(context, &cache), 0);
+        EXPECT_EQ(krb5_cc_initialize(context, cache, client), 0);
+        krb5_cc_close(context, cache);
+        krb5_free_principal(context, client);
+        krb5_free_context(context);
+    }
+
+    std::string m_folder;
+    ScopedEnv m_config;
+    ScopedEnv m_cache;
+};
+
+// Far beyond what a login on loopback takes, and beyond a 2-second deadline.
+const std::chrono::seconds kGenerous(8);
+
+// Asks for Kerberos 5, reads the client's sendauth and application versions,
+// and then says nothing.
+ScriptedPeer& addSilentKerberosServer(ConnectHarness& harness)
+{
+    const Bytes versions = int32Bytes(19) + Bytes("KRB5_SENDAUTH_V1.0\0", 19) + int32Bytes(8) + Bytes("kestova\0", 8);
+    return harness.addServer().expect(expectedStartupPacket()).send(request(2)).expect(versions);
+}
+} // namespace
+
 TEST(AuthExchange, KerberosWithoutCredentialsCacheAsksForKinit)
 {
-    char folder[] = "/tmp/kestova-krb5-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string config = std::string(folder) + "/krb5.conf";
-    std::ofstream(config) << "[libdefaults]\n default_realm = KESTOVA.TEST\n";
-    ScopedEnv configEnv("KRB5_CONFIG", config);
-    ScopedEnv cacheEnv("KRB5CCNAME", "FILE:" + std::string(folder) + "/no-cache");
-
+    KerberosWorkspace kerberos(false);
     ConnectHarness harness;
     harness.addServer().expect(expectedStartupPacket()).send(request(2));
     ConnPtr conn = harness.connect("disable");
@@ -197,6 +256,45 @@ TEST(AuthExchange, KerberosWithoutCredentialsCacheAsksForKinit)
               "first.\n");
     conn.reset();
     EXPECT_EQ(harness.finishAll(), "");
-    unlink(config.c_str());
-    rmdir(folder);
+}
+
+// The exchange waits for the server no longer than the login's deadline allows.
+TEST(AuthExchange, SilentKerberosServerEndsTheLoginAtItsDeadline)
+{
+    KerberosWorkspace kerberos(true);
+    ConnectHarness harness;
+    addSilentKerberosServer(harness);
+    ConnPtr conn = harness.connect("disable");
+    PQsetConnectTimeout(conn.get(), 2);
+    auto login = std::async(std::launch::async, [&] { return PQloginConn(conn.get()); });
+    const bool ended = login.wait_for(kGenerous) == std::future_status::ready;
+    harness.finishAll(); // ends a login that ignored its deadline
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(login.get(), 0);
+    EXPECT_STREQ(PQerrorMessage(conn.get()), "timeout expired\n");
+}
+
+// While one login waits inside a Kerberos 5 exchange, another one (with the
+// default user name from the password database) runs as if it were alone.
+TEST(AuthExchange, SilentKerberosServerHoldsUpNoOtherLogin)
+{
+    conntest::CleanEnvironment environment;
+    KerberosWorkspace kerberos(true);
+    ConnectHarness harness;
+    ScriptedPeer& silent = addSilentKerberosServer(harness);
+    harness.addServer().expect(expectedStartupPacket()).send(acceptLogin());
+    ConnPtr waiting = harness.connect("disable");
+    auto waitingLogin = std::async(std::launch::async, [&] { return PQloginConn(waiting.get()); });
+    ASSERT_TRUE(silent.waitIdle());
+    auto otherLogin = std::async(std::launch::async, [&] {
+        ConnPtr conn = harness.connect("disable");
+        return PQloginConn(conn.get());
+    });
+    const bool otherEnded = otherLogin.wait_for(kGenerous) == std::future_status::ready;
+    const bool stillWaiting = waitingLogin.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    harness.finishAll(); // ends the waiting login
+    EXPECT_TRUE(otherEnded);
+    EXPECT_TRUE(stillWaiting);
+    EXPECT_EQ(otherLogin.get(), 1);
+    EXPECT_EQ(waitingLogin.get(), 0);
 }

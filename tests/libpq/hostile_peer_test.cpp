@@ -69,6 +69,44 @@ TEST(HostilePeer, LoginRepliesOutsideTheirBoundsFailTheLogin)
     }
 }
 
+// An error answer to the startup whose length word is out of range is the
+// plain text of an old server, read up to its NUL: only within the bound of a
+// login error, so that a server streaming text without end neither grows the
+// input buffer nor keeps the login waiting.
+TEST(HostilePeer, PlainTextLoginErrorIsReadOnlyWithinItsBound)
+{
+    const char kInvalidError[] = "received invalid error message from server during authentication\n";
+    const Bytes atTheBound = "FATAL:  " + Bytes(30000 - 9, 'x');
+    struct Case
+    {
+        const char* name;
+        Bytes text;
+        std::string error;
+        bool clientHangsUpFirst;
+    };
+    const Case cases[] = {
+        {"text with its NUL", Bytes("FATAL:  sorry, too many clients already\0", 41),
+         "FATAL:  sorry, too many clients already\n", false},
+        {"NUL as the last byte within the bound", atTheBound + Bytes(1, '\0'), atTheBound + "\n", false},
+        {"NUL one byte past the bound", atTheBound + "x" + Bytes(1, '\0'), kInvalidError, false},
+        {"4 MB of text without a NUL", "FATAL:  " + Bytes(4 << 20, 'x'), kInvalidError, true},
+    };
+    for (const Case& c : cases)
+    {
+        ConnectHarness harness;
+        harness.addServer().expect(expectedStartupPacket()).send("E" + c.text);
+        ConnPtr conn = harness.connect("disable");
+        EXPECT_EQ(PQloginConn(conn.get()), 0) << c.name;
+        EXPECT_EQ(PQerrorMessage(conn.get()), c.error) << c.name;
+        EXPECT_LE(conn->inputBufferSize, kModestBuffer) << c.name;
+        conn.reset();
+        if (!c.clientHangsUpFirst)
+        {
+            EXPECT_EQ(harness.finishAll(), "") << c.name;
+        }
+    }
+}
+
 // The input buffer grows with the bytes that arrive, within the bound of the
 // message's type, never with what a header announces.
 TEST(HostilePeer, QueryRepliesOutsideTheirBoundsEndTheConnection)
@@ -186,5 +224,27 @@ TEST(HostilePeer, LentPartEndedByReadyForQueryComesBackAsAnError)
     EXPECT_EQ(PQresultStatus(next), PGRES_FATAL_ERROR);
     EXPECT_STREQ(PQresultErrorMessage(next), "server ended the command before its result was complete\n");
     EXPECT_EQ(PQgetResult(pc.conn), nullptr);
+    EXPECT_EQ(pc.peer.finish(), "");
+}
+
+// Once the server has left, a part lent back is refused: it stays the
+// lender's, who frees it once, and the connection keeps no pointer to it.
+TEST(HostilePeer, LentPartIsRefusedOnceTheServerHasLeft)
+{
+    PeerConnection pc;
+    pc.conn->clientType = CLIENT_TYPE_ROW_LIMITED;
+    pc.peer.expect(Query("q")).send(TextColumns(1) + DataRow({"1"}) + DataRow({"2"})).closeConnection();
+    Result part(PQexecLargeFirst(pc.conn, "q", nullptr, 1));
+    ASSERT_EQ(PQresultStatus(part), PGRES_PARTIAL_RESULT);
+    ASSERT_TRUE(pc.peer.waitIdle());
+    while (PQconsumeInput(pc.conn) == 1)
+    {
+        // up to the end of the stream
+    }
+    ASSERT_EQ(pc.conn->status, CONN_PHASE_BAD);
+    PQclearTuples(part);
+    EXPECT_EQ(PQexecLargeFirst(pc.conn, nullptr, part.res, 1), nullptr);
+    EXPECT_STREQ(PQerrorMessage(pc.conn), "no connection to the server\n");
+    EXPECT_EQ(pc.conn->result, nullptr);
     EXPECT_EQ(pc.peer.finish(), "");
 }

@@ -276,10 +276,7 @@ int fe_sendauth(int areq, pg_conn* conn, const char* hostname, const char* passw
         announce("The password will expire soon. Please change password with \"\\password\".\n\n");
         return 0;
     case AUTH_REQ_KRB5:
-        pg_g_threadlock(1);
-        result = pg_krb5_sendauth(errorMessage, conn, hostname);
-        pg_g_threadlock(0);
-        return result;
+        return pg_krb5_sendauth(errorMessage, conn, hostname);
     case AUTH_REQ_SCM_CREDS:
         return pg_local_sendauth(errorMessage);
     case AUTH_REQ_GSS:

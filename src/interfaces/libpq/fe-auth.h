@@ -2,7 +2,7 @@
 #define KESTOVA_FE_AUTH_H
 
 // Answers to the server's authentication requests, and the process-wide
-// lock under which the library calls Kerberos.
+// lock under which the library calls GSS-API and the system crypt.
 
 #include "pqexpbuffer.h"
 
@@ -38,8 +38,8 @@ int pg_local_sendauth(PQExpBuffer errorMessage);
 // 0 with a new malloc'd password typed twice on the terminal, else -1.
 int get_new_password(char** newPassword);
 
+// The Kerberos 5 exchange, with Kerberos state of its own and within conn->loginDeadline.
 int pg_krb5_sendauth(PQExpBuffer errorMessage, pg_conn* conn, const char* hostname);
-int pg_krb5_init(PQExpBuffer errorMessage);
 void pg_an_to_ln(char* aname);
 
 int pg_GSS_startup(pg_conn* conn);

@@ -84,6 +84,7 @@ pg_conn* makeEmptyPGconn()
     conn->socket = -1;
     conn->allowSslTry = 1;
     conn->resultBufferLimit = kDefaultResultBufferLimit;
+    conn->loginDeadline = -1;
 
     conn->inputBufferSize = kInitialBufferSize;
     conn->inputBuffer = static_cast<char*>(malloc(kInitialBufferSize));

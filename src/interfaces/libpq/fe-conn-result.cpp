@@ -101,6 +101,13 @@ pg_result* pqPrepareAsyncResult(pg_conn* conn)
 
 bool pqLendBackPartialResult(pg_conn* conn, pg_result* partial)
 {
+    // No more rows can come, and the caller would get nothing back to own in
+    // its place: the part stays the caller's.
+    if (conn->status == CONN_PHASE_BAD)
+    {
+        printfPQExpBuffer(&conn->errorMessage, "no connection to the server\n");
+        return false;
+    }
     if (partial != conn->outstandingPart || partial->resultStatus != PGRES_PARTIAL_RESULT ||
         conn->asyncStatus != ASYNC_STATUS_BUSY)
     {

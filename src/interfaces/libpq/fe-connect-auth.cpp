@@ -11,6 +11,9 @@ namespace
 const int kMaxUserSaltLength = 64;
 
 const char kUnexpectedRequest[] = "expected authentication request from server, but received %c\n";
+const char kInvalidLoginError[] = "received invalid error message from server during authentication\n";
+// A plain-text error, its NUL included, is bounded like a login error message.
+const int kMaxPlainTextError = 30000;
 
 int rejectMalformedRequest(pg_conn* conn, int areq)
 {
@@ -81,7 +84,7 @@ int handleLoginError(pg_conn* conn, int messageEnd)
     }
     if (parsed != 0)
     {
-        printfPQExpBuffer(&conn->errorMessage, "received invalid error message from server during authentication\n");
+        printfPQExpBuffer(&conn->errorMessage, "%s", kInvalidLoginError);
         return pqConnectFailed(conn);
     }
     conn->inputStart = messageEnd;
@@ -102,14 +105,27 @@ int handleLoginError(pg_conn* conn, int messageEnd)
     return PHASE_CONTINUE;
 }
 
-// An error too long to be a protocol message comes from an old server as plain text.
+// An error too long to be a protocol message comes from an old server as
+// plain text. Its NUL must come within the bound of a login error: text that
+// runs on past it is refused rather than waited for and stored.
 int handlePlainTextError(pg_conn* conn, int messageStart)
 {
-    conn->inputCursor = messageStart + 1;
-    if (pqGets(&conn->errorMessage, conn))
+    const int textStart = messageStart + 1;
+    conn->inputCursor = textStart;
+    bool found;
+    {
+        RequestBounds bounds(conn, textStart + kMaxPlainTextError);
+        found = pqGets(&conn->errorMessage, conn) == 0;
+    }
+    if (found)
+    {
+        conn->inputStart = conn->inputCursor;
+        appendPQExpBufferChar(&conn->errorMessage, '\n');
+    }
+    else if (conn->inputEnd - textStart < kMaxPlainTextError)
         return POLLING_READING;
-    conn->inputStart = conn->inputCursor;
-    appendPQExpBufferChar(&conn->errorMessage, '\n');
+    else
+        printfPQExpBuffer(&conn->errorMessage, "%s", kInvalidLoginError);
     return pqConnectFailed(conn);
 }
 

@@ -180,7 +180,7 @@ int connectDBComplete(pg_conn* conn)
 {
     if (!conn || conn->status == CONN_PHASE_BAD)
         return 0;
-    const time_t deadline = deadlineFor(conn->connect_timeout);
+    conn->loginDeadline = deadlineFor(conn->connect_timeout);
     PollingStatus flag = POLLING_WRITING;
     for (;;)
     {
@@ -188,7 +188,7 @@ int connectDBComplete(pg_conn* conn)
             return 1;
         if (flag != POLLING_READING && flag != POLLING_WRITING)
             break;
-        if (pqWaitTimed(flag == POLLING_READING, flag == POLLING_WRITING, conn, deadline) != 0)
+        if (pqWaitTimed(flag == POLLING_READING, flag == POLLING_WRITING, conn, conn->loginDeadline) != 0)
             break;
         flag = PQconnectPoll(conn);
     }

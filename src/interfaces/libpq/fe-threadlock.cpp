@@ -23,15 +23,13 @@ void default_threadlock(int acquire)
 
 pgthreadlock_t pg_g_threadlock = default_threadlock;
 
+// The re-entrant lookup needs no lock: no login waits here for another one.
 char* fe_getauthname(PQExpBuffer)
 {
-    char* name = nullptr;
-    pg_g_threadlock(1);
     passwd entry;
     passwd* found = nullptr;
     char buffer[16384];
     if (pqGetpwuid(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        name = strdup(found->pw_name);
-    pg_g_threadlock(0);
-    return name;
+        return strdup(found->pw_name);
+    return nullptr;
 }

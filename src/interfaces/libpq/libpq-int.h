@@ -187,6 +187,8 @@ struct pg_conn
     // End (exclusive, in inputBuffer) of the authentication request being
     // answered; its fields are never read past it.
     int authRequestEnd;
+    // Absolute time (the time clock) at which the login in progress gives up; -1 for never.
+    time_t loginDeadline;
 };
 
 // ---- fe-misc.cpp: message fields, buffers, socket transfer and waiting ----
@@ -446,7 +448,8 @@ void pqClearAsyncResult(pg_conn* conn);
 void pqSaveErrorResult(pg_conn* conn);
 pg_result* pqPrepareAsyncResult(pg_conn* conn);
 // Takes back a partial result that the connection handed out; false (with
-// the reason in errorMessage) when it is not that connection's outstanding part.
+// the reason in errorMessage, the part still the caller's) when it is not that
+// connection's outstanding part or the connection is bad.
 bool pqLendBackPartialResult(pg_conn* conn, pg_result* partial);
 
 void pqSaveParameterStatus(pg_conn* conn, const char* name, const char* value);

@@ -29,9 +29,11 @@ constexpr SQLSMALLINT HandleTypeOf<DescHandle>() { return SQL_HANDLE_DESC; }
 // written to the handle's log, under the name of the function that called ApiCall.
 template <typename H, typename Body>
 SQLRETURN ApiCall(SQLHANDLE handle, Body&& body, const char* function = __builtin_FUNCTION()) {
-  auto* h = static_cast<H*>(HandleRegistry::Find(handle, HandleTypeOf<H>()));
+  const HandleUse use(handle, HandleTypeOf<H>());
+  auto* h = static_cast<H*>(use.Get());
   if (h == nullptr) return SQL_INVALID_HANDLE;
   std::lock_guard<std::mutex> lock(h->Mutex());
+  if (h->IsRetired()) return SQL_INVALID_HANDLE;  // freed while this call waited for the lock
   SessionLock session(*h);
   h->Diag().Clear();
   SQLRETURN rc;

@@ -9,6 +9,9 @@
 #include "ValueOut.h"
 #include "WideUnitChoice.h"
 
+#include <mutex>
+#include <vector>
+
 using namespace Kit;
 
 namespace {
@@ -163,19 +166,25 @@ KIT_ODBC_EXPORT SQLRETURN SQLDisconnect(SQLHDBC ConnectionHandle) {
     if (conn.InTransaction() && !IsAutocommitOn(conn.Connection())) {
       ThrowOdbcError(DIAG_INVALID_TXN_STATE, "Invalid transaction state");
     }
-    // the connection's statements and explicit descriptors go with it, but not from under a
-    // call that another thread is making on one of them
+    // The connection's statements and explicit descriptors go with it, but not from under a
+    // call that another thread is making on one of them. All are taken out of reach while every
+    // statement is locked, so that a call waiting for a statement's lock finds it gone, and none
+    // is freed before every call that found it has let go of it.
+    std::vector<std::unique_lock<std::mutex>> idle;
     for (StmtHandle* stmt : conn.statements) {
-      std::unique_lock<std::mutex> idle(stmt->Mutex(), std::try_to_lock);
-      if (!idle.owns_lock()) ThrowOdbcError(DIAG_FUNC_SEQUENCE_ERROR, "Function sequence error");
+      idle.emplace_back(stmt->Mutex(), std::try_to_lock);
+      if (!idle.back().owns_lock()) ThrowOdbcError(DIAG_FUNC_SEQUENCE_ERROR, "Function sequence error");
     }
+    for (StmtHandle* stmt : conn.statements) stmt->Unregister();
+    for (DescHandle* desc : conn.descriptors) HandleRegistry::Remove(desc);
+    idle.clear();
     for (StmtHandle* stmt : conn.statements) {
-      HandleRegistry::Remove(stmt);
+      stmt->AwaitRelease();
       delete stmt;
     }
     conn.statements.clear();
     for (DescHandle* desc : conn.descriptors) {
-      HandleRegistry::Remove(desc);
+      HandleRegistry::AwaitRelease(desc);
       delete desc;
     }
     conn.descriptors.clear();

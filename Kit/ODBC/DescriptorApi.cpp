@@ -18,9 +18,11 @@ namespace {
 
 template <typename Body>
 SQLRETURN DescriptorCall(SQLHDESC handle, Body&& body) {
-  return ApiCall<DescHandle>(handle, [&](DescHandle& desc) {
+  return ApiCall<DescHandle>(handle, [&](DescHandle& desc) -> SQLRETURN {
     std::unique_lock<std::mutex> statementLock;
     if (StmtHandle* owner = desc.Owner()) statementLock = std::unique_lock<std::mutex>(owner->Mutex());
+    // freed with its statement while this call waited for the statement's lock
+    if (desc.IsRetired()) return SQL_INVALID_HANDLE;
     return body(desc);
   });
 }

@@ -12,9 +12,11 @@ namespace {
 // Runs read(diag) under the handle's lock; SQL_INVALID_HANDLE for an unknown handle.
 template <typename Read>
 SQLRETURN ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, Read&& read) {
-  Handle* h = HandleRegistry::Find(handle, handleType);
+  const HandleUse use(handle, handleType);
+  Handle* h = use.Get();
   if (h == nullptr) return SQL_INVALID_HANDLE;
   std::lock_guard<std::mutex> lock(h->Mutex());
+  if (h->IsRetired()) return SQL_INVALID_HANDLE;
   try {
     return read(*h);
   } catch (...) {

@@ -18,6 +18,12 @@ void Discard(StmtHandle& stmt) {
   stmt.state = StmtState::Allocated;
 }
 
+// The statement has no result any more: as prepared as it was.
+void LeaveResults(StmtHandle& stmt) {
+  DescribeColumns(stmt.Ird(), nullptr);
+  stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
+}
+
 }  // namespace
 
 IResult* CurrentResult(StmtHandle& stmt) {
@@ -86,13 +92,19 @@ void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result) {
 }
 
 SQLRETURN MoveToNextResult(StmtHandle& stmt) {
-  stmt.Cursor().Close();
-  stmt.CatalogResult().reset();  // a catalog function has one result
-  IResults* results = stmt.Executor() ? stmt.Executor()->GetResults() : nullptr;
-  if (results == nullptr || !results->Next() || results->GetCurrentResult() == nullptr) {
-    DescribeColumns(stmt.Ird(), nullptr);
-    stmt.state = stmt.prepared ? StmtState::Prepared : StmtState::Allocated;
-    return SQL_NO_DATA;
+  try {
+    stmt.Cursor().Close();
+    stmt.CatalogResult().reset();  // a catalog function has one result
+    IResults* results = stmt.Executor() ? stmt.Executor()->GetResults() : nullptr;
+    if (results == nullptr || !results->Next() || results->GetCurrentResult() == nullptr) {
+      LeaveResults(stmt);
+      return SQL_NO_DATA;
+    }
+  } catch (...) {
+    // The rest of the current result could not be read, or the statement behind the next one
+    // failed: as after a failed execution, nothing is left to read.
+    LeaveResults(stmt);
+    throw;
   }
   EnterCurrentResult(stmt);
   return SQL_SUCCESS;

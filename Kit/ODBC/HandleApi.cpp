@@ -53,15 +53,23 @@ SQLRETURN AllocDescriptor(SQLHANDLE input, SQLHANDLE* output) {
   });
 }
 
+// A statement goes with its implicit descriptors.
+void Retire(Handle& handle) { HandleRegistry::Remove(&handle); }
+void Retire(StmtHandle& stmt) { stmt.Unregister(); }
+void AwaitRelease(Handle& handle) { HandleRegistry::AwaitRelease(&handle); }
+void AwaitRelease(StmtHandle& stmt) { stmt.AwaitRelease(); }
+
 // Checks under the handle's lock that it may go, and unregisters it; the caller deletes it
-// once no lock is held.
+// once no lock is held and no other call uses it.
 template <typename H, typename Check>
 SQLRETURN Unregister(SQLHANDLE handle, Check&& check) {
-  return ApiCall<H>(handle, [&](H& h) {
+  const SQLRETURN rc = ApiCall<H>(handle, [&](H& h) {
     check(h);
-    HandleRegistry::Remove(&h);
+    Retire(h);
     return SQL_SUCCESS;
   });
+  if (rc == SQL_SUCCESS) AwaitRelease(*static_cast<H*>(handle));
+  return rc;
 }
 
 SQLRETURN FreeEnv(SQLHANDLE handle) {
@@ -188,8 +196,9 @@ KIT_ODBC_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Opt
 // A statement still waiting for values due at execution is idle, so its lock is free and the
 // call ends that execution.
 KIT_ODBC_EXPORT SQLRETURN SQLCancel(SQLHSTMT StatementHandle) {
-  auto* stmt = static_cast<StmtHandle*>(HandleRegistry::Find(StatementHandle, SQL_HANDLE_STMT));
-  if (stmt == nullptr) return SQL_INVALID_HANDLE;
+  const HandleUse use(StatementHandle, SQL_HANDLE_STMT);
+  auto* stmt = static_cast<StmtHandle*>(use.Get());
+  if (stmt == nullptr || stmt->IsRetired()) return SQL_INVALID_HANDLE;
   try {
     std::unique_lock<std::mutex> idle(stmt->Mutex(), std::try_to_lock);
     if (idle.owns_lock() && AwaitsData(*stmt)) {

@@ -27,7 +27,7 @@ class HandleTable::Slots {
   std::atomic<std::uintptr_t>* Find(std::uintptr_t value) const {
     std::size_t i = Start(value);
     for (std::size_t probes = 0; probes <= m_mask; ++probes, i = (i + 1) & m_mask) {
-      const std::uintptr_t held = m_values[i].load(std::memory_order_acquire);
+      const std::uintptr_t held = m_values[i].load();
       if (held == value) return &m_values[i];
       if (held == EMPTY) return nullptr;
     }
@@ -76,20 +76,20 @@ void HandleTable::Remove(const void* handle) {
   std::lock_guard<std::mutex> lock(m_writers);
   std::atomic<std::uintptr_t>* slot = m_tables.back()->Find(ValueOf(handle));
   if (slot == nullptr) return;
-  slot->store(REMOVED, std::memory_order_release);
+  slot->store(REMOVED);
   --m_live;
 }
 
 bool HandleTable::Contains(const void* handle) const {
   const std::uintptr_t value = ValueOf(handle);
-  return value > REMOVED && m_current.load(std::memory_order_acquire)->Find(value) != nullptr;
+  return value > REMOVED && m_current.load()->Find(value) != nullptr;
 }
 
 void HandleTable::Grow() {
   auto bigger = std::make_unique<Slots>(m_tables.back()->Capacity() * 2);
   m_tables.back()->CopyLiveTo(*bigger);
   m_tables.push_back(std::move(bigger));
-  m_current.store(m_tables.back().get(), std::memory_order_release);
+  m_current.store(m_tables.back().get());
 }
 
 }  // namespace Kit

@@ -1,6 +1,7 @@
 #include "Handles.h"
 
 #include "HandleTable.h"
+#include "HandleUses.h"
 
 namespace Kit {
 namespace {
@@ -47,6 +48,18 @@ StmtHandle::~StmtHandle() {
     HandleRegistry::Remove(desc);
 }
 
+void StmtHandle::Unregister() {
+  HandleRegistry::Remove(this);
+  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
+    HandleRegistry::Remove(desc);
+}
+
+void StmtHandle::AwaitRelease() {
+  HandleRegistry::AwaitRelease(this);
+  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
+    HandleRegistry::AwaitRelease(desc);
+}
+
 DescHandle& StmtHandle::ImplicitDescriptor(SQLINTEGER attribute) {
   switch (attribute) {
     case SQL_ATTR_APP_ROW_DESC:
@@ -83,12 +96,27 @@ IDataEngine& StmtHandle::DataEngine() {
 
 void HandleRegistry::Add(Handle* handle) { Registry().Add(handle); }
 
-void HandleRegistry::Remove(Handle* handle) { Registry().Remove(handle); }
+void HandleRegistry::Remove(Handle* handle) {
+  handle->m_retired = true;
+  Registry().Remove(handle);
+}
+
+void HandleRegistry::AwaitRelease(Handle* handle) { HandleUses::AwaitNone(handle); }
 
 Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
   auto* candidate = static_cast<Handle*>(handle);
   if (!Registry().Contains(candidate) || candidate->Type() != type) return nullptr;
   return candidate;
 }
+
+// Marked before it is looked up: once found live, the handle is not deleted until the mark goes.
+Handle* HandleRegistry::Use(SQLHANDLE handle, SQLSMALLINT type) {
+  if (handle == nullptr || !HandleUses::Mark(handle)) return nullptr;
+  Handle* found = Find(handle, type);
+  if (found == nullptr) HandleUses::Unmark();
+  return found;
+}
+
+void HandleRegistry::Release() { HandleUses::Unmark(); }
 
 }  // namespace Kit

@@ -2,6 +2,7 @@
 // The objects behind the ODBC handles. Each handle has its own lock and diagnostic area and
 // owns the DSI object the driver created for it.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -38,12 +39,18 @@ class Handle {
   // Where the handle's failures are logged: the driver's log for an environment, the
   // connection's log for everything else.
   virtual ILogger* Log() = 0;
+  // Freed by another thread: a call that found the handle before, and waited for its lock, must
+  // not use it.
+  bool IsRetired() const { return m_retired; }
 
  private:
+  friend class HandleRegistry;
+
   SQLSMALLINT m_type;
   std::mutex m_mutex;
   Diagnostics m_diag;
   DiagnosticListener m_listener;
+  std::atomic<bool> m_retired{false};
 };
 
 class ConnHandle;
@@ -138,6 +145,11 @@ class StmtHandle : public Handle {
   StmtHandle(ConnHandle& conn, std::unique_ptr<IStatement> statement);
   ~StmtHandle() override;
 
+  // Takes the statement and its implicit descriptors out of reach (HandleRegistry::Remove), and
+  // waits until no call uses any of them, before the statement is deleted.
+  void Unregister();
+  void AwaitRelease();
+
   ConnHandle& Conn() { return m_conn; }
   IStatement& Statement() { return *m_statement; }
   ILogger* Log() override { return m_statement->GetLog(); }
@@ -194,11 +206,41 @@ class StmtHandle : public Handle {
 
 // Live handles, so that a stale or foreign pointer is answered with SQL_INVALID_HANDLE
 // instead of being followed.
+//
+// Freeing a handle: under its lock, Remove it, which also marks it retired; let go of the lock;
+// AwaitRelease; delete it. A call finds a handle with a HandleUse, which keeps it from being
+// deleted until the call is over, and after taking its lock checks that it was not retired
+// meanwhile. Finding a handle takes no lock (HandleTable, HandleUses).
 class HandleRegistry {
  public:
   static void Add(Handle* handle);
   static void Remove(Handle* handle);
+  // Waits until every call that found the handle has let go of it.
+  static void AwaitRelease(Handle* handle);
+  // Null for an unknown handle or one of another type. The handle is not kept for the caller.
   static Handle* Find(SQLHANDLE handle, SQLSMALLINT type);
+
+ private:
+  friend class HandleUse;
+  static Handle* Use(SQLHANDLE handle, SQLSMALLINT type);
+  static void Release();
+};
+
+// A handle found for one call and kept from being deleted until the call is over.
+class HandleUse {
+ public:
+  HandleUse(SQLHANDLE handle, SQLSMALLINT type) : m_handle(HandleRegistry::Use(handle, type)) {}
+  ~HandleUse() {
+    if (m_handle != nullptr) HandleRegistry::Release();
+  }
+  HandleUse(const HandleUse&) = delete;
+  HandleUse& operator=(const HandleUse&) = delete;
+
+  // Null for an unknown handle or one of another type.
+  Handle* Get() const { return m_handle; }
+
+ private:
+  Handle* m_handle;
 };
 
 }  // namespace Kit

@@ -85,7 +85,12 @@ SQLRETURN ParameterExecution::Execute(IQueryExecutor& executor, IWarningListener
   if (m_data) m_data->Push(executor);
   NoParameterSets outputs;
   ParameterRowListener rows(*listener, m_statuses);
-  executor.Execute(&rows, &m_sets, &outputs, &m_statuses);
+  try {
+    executor.Execute(&rows, &m_sets, &outputs, &m_statuses);
+  } catch (...) {
+    m_statuses.SettleFailedExecution(m_sets.Taken());
+    throw;
+  }
   return m_statuses.Outcome(SQL_SUCCESS);
 }
 

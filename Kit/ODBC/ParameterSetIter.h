@@ -32,6 +32,8 @@ class ParameterSetIter : public IParameterSetIter, private IParameterSet {
   IParameterSet* GetParameterSet() override { return this; }
   std::uint64_t GetParameterSetIndex() override { return m_setNumber; }
   std::uint64_t GetParameterSetCount() override { return m_count; }
+  // The sets the driver has taken so far: a set primed for it is not taken until it asks.
+  std::uint64_t Taken() const { return m_primed ? m_setNumber - 1 : m_setNumber; }
 
  private:
   void GetParamSources(std::vector<IParameterSource*>& sources) override;

@@ -22,7 +22,7 @@ ParameterStatusSet::ParameterStatusSet(const ParameterArrayShape& shape) : m_sha
 
 void ParameterStatusSet::Restart() {
   m_rows.clear();
-  m_rowFailed.assign(m_shape.size, false);
+  m_rowStatus.assign(m_shape.size, SQL_PARAM_UNUSED);
   m_processed = 0;
   m_failed = 0;
   if (m_shape.statuses != nullptr)
@@ -47,6 +47,14 @@ void ParameterStatusSet::SetStatus(std::uint64_t setNumber, DSIParamSetStatus st
   Write(RowOf(setNumber), OdbcStatus(status));
 }
 
+void ParameterStatusSet::SettleFailedExecution(std::uint64_t taken) {
+  for (std::uint64_t set = 1; set <= taken; ++set)
+    if (m_rowStatus[RowOf(set)] == SQL_PARAM_UNUSED) Write(RowOf(set), SQL_PARAM_DIAG_UNAVAILABLE);
+  m_processed = 0;
+  for (const SQLUSMALLINT status : m_rowStatus) m_processed += status != SQL_PARAM_UNUSED;
+  if (m_shape.processed != nullptr) *m_shape.processed = m_processed;
+}
+
 SQLRETURN ParameterStatusSet::Outcome(SQLRETURN executed) const {
   if (executed != SQL_SUCCESS || m_failed == 0) return executed;
   return AllFailed() ? SQL_ERROR : SQL_SUCCESS_WITH_INFO;
@@ -54,10 +62,8 @@ SQLRETURN ParameterStatusSet::Outcome(SQLRETURN executed) const {
 
 void ParameterStatusSet::Write(SQLULEN row, SQLUSMALLINT status) {
   const bool failed = status == SQL_PARAM_ERROR;
-  if (failed != m_rowFailed[row]) {
-    m_rowFailed[row] = failed;
-    failed ? ++m_failed : --m_failed;
-  }
+  if (failed != (m_rowStatus[row] == SQL_PARAM_ERROR)) failed ? ++m_failed : --m_failed;
+  m_rowStatus[row] = status;
   if (m_shape.statuses != nullptr) m_shape.statuses[row] = status;
 }
 

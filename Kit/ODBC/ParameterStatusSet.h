@@ -25,6 +25,11 @@ class ParameterStatusSet : public IParameterSetStatusSet {
 
   void SetStatus(std::uint64_t setNumber, DSIParamSetStatus status) override;
 
+  // After an execution that failed: of the sets delivered, those the driver took (numbered up to
+  // `taken`) but gave no status cannot tell what became of them, and those it never took were
+  // not processed after all.
+  void SettleFailedExecution(std::uint64_t taken);
+
   std::uint64_t Delivered() const { return m_rows.size(); }
   SQLULEN RowOf(std::uint64_t setNumber) const { return m_rows[setNumber - 1]; }
   // SQL_SUCCESS_WITH_INFO for an execution that succeeded while some sets failed, SQL_ERROR
@@ -38,7 +43,8 @@ class ParameterStatusSet : public IParameterSetStatusSet {
 
   ParameterArrayShape m_shape;
   std::vector<SQLULEN> m_rows;
-  std::vector<bool> m_rowFailed;
+  // Each row's status, also where the application keeps none.
+  std::vector<SQLUSMALLINT> m_rowStatus;
   SQLULEN m_processed = 0;
   SQLULEN m_failed = 0;
 };

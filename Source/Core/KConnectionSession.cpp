@@ -54,6 +54,23 @@ const char* SessionStatement(int32_t key, const Kit::AttributeData& value)
     }
 }
 
+// What an error says, without the message it was given: its parameter, or its literal text.
+const Kit::WString& DetailOf(const Kit::ErrorException& error)
+{
+    return error.HasMessageParams() ? error.GetMessageParams().front() : error.GetMessageKeyOrText();
+}
+
+// The same failure under another message, keeping its state and native code.
+Kit::ErrorException WithMessage(const Kit::ErrorException& error, const Kit::WString& messageKey)
+{
+    Kit::ErrorException rekeyed =
+        error.HasCustomState()
+            ? Kit::ErrorException(error.GetCustomState(), K_COMPONENT_ID, messageKey, {DetailOf(error)})
+            : Kit::ErrorException(error.GetStateKey(), K_COMPONENT_ID, messageKey, {DetailOf(error)});
+    rekeyed.SetNativeErrorCode(error.GetNativeErrorCode());
+    return rekeyed;
+}
+
 } // namespace
 
 bool KConnection::HasSession() const { return m_settings.m_pgConnection.HasClientConnection(); }
@@ -85,7 +102,12 @@ Kit::AttributeData* KConnection::GetProperty(int32_t key)
 
 void KConnection::ExecuteSimpleQuery(const std::string& sql, const Kit::WString& messageKey)
 {
-    FinishOpenStream();
+    // The load ends for this statement: a COMMIT that cannot store it fails as a commit.
+    try {
+        FinishOpenStream();
+    } catch (const Kit::ErrorException& error) {
+        throw WithMessage(error, messageKey);
+    }
     KPGConnection& connection = m_settings.m_pgConnection;
     const KPGResult result = connection.Execute(sql);
     if (result.GetResultStatus() > PGRES_TUPLES_OK) {
@@ -151,10 +173,8 @@ void KConnection::CloseSession()
     try {
         FinishOpenStream();
     } catch (const Kit::ErrorException& error) {
-        const Kit::WString& text =
-            error.HasMessageParams() ? error.GetMessageParams().front() : error.GetMessageKeyOrText();
         GetLog()->LogWarning("Kestova", "KConnection", "Disconnect", "The open bulk load could not end: %s",
-                             text.GetAsAnsiString().c_str());
+                             DetailOf(error).GetAsAnsiString().c_str());
     }
     m_settings.m_pgConnection.Close();
 }

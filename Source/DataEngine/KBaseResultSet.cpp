@@ -65,9 +65,13 @@ void KBaseResultSet::ReadFollowingResults()
             m_log->LogInfo("Kestova", "KBaseResultSet", "DoMoveToNext", "<=BE next result type %d, status %d",
                            target->GetResultType(), status);
         }
-        // An error among the later results ends the walk unreported: the results it leaves
-        // behind stay without rows or count.
+        auto* holder = dynamic_cast<KNextResultHolder*>(target);
+        // The server runs nothing of the text after a failed statement: the walk ends, and the
+        // failure waits in its statement's result for the move onto it to report.
         if (status == PGRES_NONFATAL_ERROR || status == PGRES_FATAL_ERROR) {
+            if (holder != nullptr && status == PGRES_FATAL_ERROR) {
+                holder->m_failure = reader.GetFailure();
+            }
             return;
         }
         if (auto* resultSet = dynamic_cast<KPQResultSet*>(target)) {
@@ -84,7 +88,6 @@ void KBaseResultSet::ReadFollowingResults()
                     reader.GetCellValue(0, 0), static_cast<size_t>(reader.GetCellLength(0, 0)), true));
             }
         }
-        auto* holder = dynamic_cast<KNextResultHolder*>(target);
         target = holder ? holder->m_nextResult : nullptr;
     }
 }

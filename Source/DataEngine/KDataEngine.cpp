@@ -110,9 +110,7 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
     }
 
     auto executor = std::make_unique<KQueryExecutor>(GetStatement(), m_settings, query);
-    if (m_settings->m_streamingExecutor != nullptr) {
-        m_settings->m_streamingExecutor->EndStream();
-    }
+    EndOpenStream();
 
     executor->SetPlanName(FormatPlanName(this, m_settings->m_planCounter++));
     const std::string& planName = executor->GetPlanName();
@@ -146,8 +144,18 @@ std::unique_ptr<Kit::DSIMetadataSource> KDataEngine::MakeNewMetadataTable(
     const Kit::WString& escapeCharacter, const Kit::WString&, bool filterAsIdentifier)
 {
     GetStatement()->GetLog()->LogFunctionEntrance("Kestova", "KDataEngine", "MakeNewMetadataTable");
+    EndOpenStream();
     return std::make_unique<KMetadataSource>(tableId, GetStatement(), restrictions, escapeCharacter,
                                              filterAsIdentifier);
+}
+
+// An open stream holds the session, of whichever statement it is: it ends before the session
+// serves anything else.
+void KDataEngine::EndOpenStream()
+{
+    if (m_settings->m_streamingExecutor != nullptr) {
+        m_settings->m_streamingExecutor->EndStream();
+    }
 }
 
 } // namespace Kestova

@@ -35,6 +35,8 @@ public:
     static std::string FormatPlanName(const void* engine, int32_t counter);
 
 private:
+    void EndOpenStream();
+
     KSettings* m_settings; // not owned
     bool m_directExecute;
     // The next Prepare is that of an SQLExecDirect, whose Execute follows at once.

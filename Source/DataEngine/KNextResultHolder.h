@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ErrorException.h"
+
+#include <optional>
+
 namespace Kit {
 class IResult;
 }
@@ -16,6 +20,9 @@ public:
     // The result of the next statement of the same text; null at the end of the chain and for a
     // result outside any chain. Not owned: the executor's result list owns every result.
     Kit::IResult* m_nextResult;
+    // The server's failure of this result's statement, found while an earlier result of the text
+    // read on; moving onto this result reports it (KResults).
+    std::optional<Kit::ErrorException> m_failure;
 };
 
 } // namespace Kestova

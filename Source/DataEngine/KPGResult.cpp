@@ -14,6 +14,19 @@ namespace {
 // Ignored by the client library in the buffer-limited mode every connection runs in.
 constexpr uint64_t ROW_LIMIT = 300;
 
+Kit::ErrorException FailureOf(pg_conn* connection, const pg_result* result)
+{
+    const Kit::WString text = ToWideText(ServerErrorText(result, PQerrorMessage(connection)).c_str());
+    const char* sqlState = PQresultErrorField(result, 'C');
+    if (sqlState) {
+        return Kit::ErrorException(false, Kit::SQLState(sqlState), ReadNativeErrorCode(result), text);
+    }
+    // The server closing the connection mid-result is a communication link failure.
+    const Kit::DiagState state =
+        PQstatus(connection) == CONN_PHASE_BAD ? Kit::DIAG_COMM_LINK_FAILURE : Kit::DIAG_GENERAL_ERROR;
+    return Kit::ErrorException(state, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(), {text});
+}
+
 } // namespace
 
 KPGResult::KPGResult(pg_conn* connection, pg_result* result)
@@ -53,19 +66,13 @@ void KPGResult::FetchMore()
         return;
     }
     if (status == PGRES_NONFATAL_ERROR || status == PGRES_FATAL_ERROR) {
-        const Kit::WString text = ToWideText(ServerErrorText(next, PQerrorMessage(m_pgConn)).c_str());
-        const char* sqlState = PQresultErrorField(next, 'C');
-        if (sqlState) {
-            throw Kit::ErrorException(false, Kit::SQLState(sqlState), ReadNativeErrorCode(next), text);
-        }
-        // The server closing the connection mid-result is a communication link failure.
-        const Kit::DiagState state =
-            PQstatus(m_pgConn) == CONN_PHASE_BAD ? Kit::DIAG_COMM_LINK_FAILURE : Kit::DIAG_GENERAL_ERROR;
-        throw Kit::ErrorException(state, K_COMPONENT_ID, K_EXECUTION_ERROR_MSGID(), {text});
+        throw FailureOf(m_pgConn, next);
     }
     throw Kit::ErrorException(Kit::DIAG_GENERAL_ERROR, K_COMPONENT_ID, K_MOVE_ERROR_MSGID(),
                               {Kit::WString("ERROR: subsequent LRS fetch returns invalid status")});
 }
+
+Kit::ErrorException KPGResult::GetFailure() const { return FailureOf(m_pgConn, m_pgResult); }
 
 void KPGResult::NextResult()
 {

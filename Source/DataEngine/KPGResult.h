@@ -3,6 +3,7 @@
 #include "KPGDescribeResult.h"
 
 namespace Kit {
+class ErrorException;
 class IStatement;
 }
 
@@ -28,6 +29,10 @@ public:
     // Replaces the rows of a partial result with its next part. Cell pointers taken before become
     // invalid. Throws ErrorException when the server fails or the part has an unexpected status.
     void FetchMore();
+
+    // The failure of an error result as the application is to see it: the server's SQLSTATE,
+    // native code and text; without a SQLSTATE, 08S01 over a lost connection, else HY000.
+    Kit::ErrorException GetFailure() const;
 
     // Moves to the connection's next result (none after the last). With autocommit off, tells the
     // connection's transaction listener when the server has ended the transaction on its own.

@@ -5,8 +5,10 @@
 #include "KQueryExecutor.h"
 
 #include "AttributeData.h"
+#include "DSIConnPropertyKey.h"
 #include "ErrorException.h"
 #include "Errors/ClientException.h"
+#include "IConnection.h"
 #include "ILogger.h"
 #include "IStatement.h"
 #include "KPQResultSet.h"
@@ -369,6 +371,13 @@ void KQueryExecutor::PostParamWarning(const Kit::ErrorException& error)
     } else {
         m_warningListener->PostWarning(error, error.GetStateKey());
     }
+}
+
+bool KQueryExecutor::IsAutocommitOn() const
+{
+    const Kit::AttributeData* autocommit =
+        m_statement->GetParentConnection()->GetProperty(Kit::DSI_CONN_AUTOCOMMIT);
+    return autocommit != nullptr && autocommit->GetUInt32Value() == 1;
 }
 
 bool KQueryExecutor::LogsAt(int level) const { return m_log != nullptr && m_log->GetLogLevel() >= level; }

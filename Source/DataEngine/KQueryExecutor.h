@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DSIResults.h"
 #include "IQueryExecutor.h"
 #include "KPGDescribeResult.h"
 #include "KPGResult.h"
+#include "KResults.h"
 #include "KSimpleRowCountResult.h"
 
 #include <cstdint>
@@ -171,6 +171,9 @@ private:
     void RunPath(Path path, uint64_t& rowCount, bool& isParameterArray, KPGResult& result);
     void ExecutePrepared(uint64_t& rowCount, bool& isParameterArray, KPGResult& result);
     bool RecordSetOutcome(KPGResult& result, uint64_t setNumber, bool hasSet);
+    // Throws the loss of the connection that the set just run met (its result), after the
+    // statuses of the sets whose work went with the session.
+    void FailWithLostConnection(KPGResult& result, bool hasSet);
     void SetSetStatus(Kit::DSIParamSetStatus status, bool hasSet);
     void ExecuteSimple(KPGResult& result);
     void ExecuteStream(uint64_t& rowCount);
@@ -191,6 +194,7 @@ private:
     [[noreturn]] void ThrowClientException(const ClientException& error);
     [[noreturn]] void ThrowServerException(ServerException& error);
 
+    bool IsAutocommitOn() const;
     bool LogsAt(int level) const;
     void LogEntrance(const char* function) const;
 
@@ -201,7 +205,7 @@ private:
     // The connection's wrapper and, holding it, its settings; neither owned.
     KPGConnection* m_connection;
     KSettings* m_settings;
-    Kit::DSIResults m_results;
+    KResults m_results;
     QueryKind m_queryKind;
     std::string m_query;
     std::string m_planName;

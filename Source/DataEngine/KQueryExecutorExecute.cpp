@@ -262,6 +262,9 @@ void KQueryExecutor::ExecutePrepared(uint64_t& rowCount, bool& isParameterArray,
                                                    buffers.chunkLengths.data(), buffers.formats.data());
         }
         const bool counted = RecordSetOutcome(result, setNumber, hasSet);
+        if (m_connection->IsLost()) {
+            FailWithLostConnection(result, hasSet);
+        }
         Kit::IResult* current = CurrentResult(__LINE__);
         // Only a result with rows carries a count: a statement such as CREATE TABLE has none.
         if (counted && current->GetResultType() == Kit::DSI_ROW_COUNT &&
@@ -309,7 +312,21 @@ bool KQueryExecutor::RecordSetOutcome(KPGResult& result, uint64_t setNumber, boo
     }
 }
 
-// The failed set's record: the server's SQLSTATE and text, numbered with the set.
+// The sets after this one are never sent; they stay unused. With autocommit each set ran was
+// committed on its own; without it the transaction, and every set this execution ran in it, went
+// with the session.
+void KQueryExecutor::FailWithLostConnection(KPGResult& result, bool hasSet)
+{
+    if (hasSet && m_paramSetStatus != nullptr && !IsAutocommitOn()) {
+        for (uint64_t set = 1; set <= m_inputParamSets->GetParameterSetIndex(); ++set) {
+            m_paramSetStatus->SetStatus(set, Kit::DSI_PARAM_SET_ERROR);
+        }
+    }
+    logAndThrowExecutionError(result, m_warningListener, true);
+}
+
+// The failed set's record: the server's SQLSTATE and text, numbered with the set; without a
+// SQLSTATE, 08S01 when the set met the loss of the connection.
 void KQueryExecutor::PostSetError(const KPGResult& result)
 {
     const Kit::WString text = ToWideText(ErrorText(result).c_str());
@@ -317,7 +334,8 @@ void KQueryExecutor::PostSetError(const KPGResult& result)
     if (const char* sqlState = result.GetResultErrorField('C')) {
         m_warningListener->PostPreformattedWarning(Kit::SQLState(sqlState), result.GetResultErrorCode(), text, row);
     } else {
-        m_warningListener->PostPreformattedWarning(Kit::DIAG_GENERAL_ERROR, result.GetResultErrorCode(), text, row);
+        m_warningListener->PostPreformattedWarning(m_connection->FailureState(), result.GetResultErrorCode(), text,
+                                                   row);
     }
 }
 
@@ -336,7 +354,7 @@ void KQueryExecutor::SetSetStatus(Kit::DSIParamSetStatus status, bool hasSet)
 void KQueryExecutor::ExecuteSimple(KPGResult& result)
 {
     // Each execution makes the results of its own statements.
-    m_results = Kit::DSIResults();
+    m_results = KResults();
     const KPGDescribeResult parsed = m_connection->Parse(m_query);
     KNextResultHolder* previous = nullptr;
     for (int i = 0; i < parsed.GetNumberOfCommandDescriptors(); ++i) {

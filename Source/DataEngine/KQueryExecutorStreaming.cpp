@@ -7,16 +7,12 @@
 
 #include "Bulkload/Bulkload.h"
 #include "Bulkload/Connection.h"
-#include "DSIConnPropertyKey.h"
 #include "ErrorException.h"
-#include "IConnection.h"
 #include "ILogger.h"
 #include "IParameterSet.h"
 #include "IParameterSetIter.h"
 #include "IParameterSetStatusSet.h"
-#include "IStatement.h"
 #include "IWarningListener.h"
-#include "AttributeData.h"
 #include "Errors/ClientException.h"
 #include "Errors/ServerException.h"
 #include "KConstants.h"
@@ -229,15 +225,15 @@ void KQueryExecutor::ExecuteStream(uint64_t& rowCount)
     m_streamRowOffset += setNumber - clientRejected.size();
     channel->finishMessage(MessageType::EndofBatch, length);
 
-    Kit::AttributeData* autocommit = m_statement->GetParentConnection()->GetProperty(Kit::DSI_CONN_AUTOCOMMIT);
-    if (autocommit && autocommit->GetUInt32Value() == 1) {
+    if (IsAutocommitOn()) {
         if (LogsAt(Kit::LOG_TRACE)) {
             m_log->LogTrace(kComponent, kClass, "ExecuteStream", "AUTOCOMMIT property on, finishing COPY");
         }
         try {
             FinishStreamingExecution();
-        } catch (ServerException&) {
-            // The load failed as a whole at its end: none of the rows it accepted is stored.
+        } catch (...) {
+            // The load failed as a whole at its end, on the server or with the connection: none
+            // of the rows it accepted is stored.
             for (uint64_t set = 1; set <= outcomes.size(); ++set) {
                 m_paramSetStatus->SetStatus(set, Kit::DSI_PARAM_SET_ERROR);
             }

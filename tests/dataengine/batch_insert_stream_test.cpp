@@ -5,9 +5,11 @@
 
 #include "DSIConnPropertyKey.h"
 #include "KConnection.h"
+#include "KDataEngine.h"
 #include "KPGConnection.h"
 #include "KQueryExecutor.h"
 #include "KSettings.h"
+#include "KStatement.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,30 @@ TEST_F(BatchInsertStreamTest, ExecutingAnotherStreamingStatementEndsTheOpenStrea
     EXPECT_EQ(Execute(*second, more), 2u);
     EXPECT_EQ(Settings().m_streamingExecutor, second.get());
     second->FinishStreamingExecution();
+    EXPECT_EQ(Value0("select count(*) from bulk"), "4");
+}
+
+// A catalog function on another statement ends the open stream first, as preparing does: the
+// session is free for its query, and the commit stores every row the stream sent.
+TEST_F(BatchInsertStreamTest, ACatalogQueryEndsTheOpenStreamFirst)
+{
+    SetAutocommit(false);
+    Kestova::KStatement other(m_connection.get());
+    std::unique_ptr<Kestova::KDataEngine> engine(static_cast<Kestova::KDataEngine*>(other.CreateDataEngine()));
+    auto executor = Prepare("insert into bulk values (?, ?)");
+    for (const Kit::DSIMetadataTableID table : {Kit::DSI_TABLES_METADATA, Kit::DSI_TYPE_INFO_METADATA}) {
+        SCOPED_TRACE(table);
+        Sets rows(2, {{Text("1"), Text("a")}, {Text("2"), Text("b")}});
+        EXPECT_EQ(Execute(*executor, rows), 2u);
+        ASSERT_EQ(Settings().m_streamingExecutor, executor.get());
+
+        std::unique_ptr<Kit::DSIMetadataSource> catalog =
+            engine->MakeNewMetadataTable(table, {}, Kit::WString("\\"), Kit::WString("\""), false);
+        EXPECT_TRUE(catalog->Move(Kit::DSI_DIRECTION_NEXT, 0));
+        catalog->CloseCursor();
+        EXPECT_EQ(Settings().m_streamingExecutor, nullptr);
+    }
+    m_connection->Commit();
     EXPECT_EQ(Value0("select count(*) from bulk"), "4");
 }
 

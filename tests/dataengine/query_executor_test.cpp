@@ -582,6 +582,44 @@ TEST_F(ExecutorServerTest, ATextOfSeveralStatementsGivesChainedResults)
     }
 }
 
+// A later statement of a text fails: with a first result that comes whole the execution reports
+// it; with one that comes in parts its rows read to their end, and the move onto the failed
+// statement's result reports the server's SQLSTATE and text.
+TEST_F(ExecutorServerTest, ALaterStatementsFailureIsReportedWhereItsResultIsReached)
+{
+    Run("insert into items values (1, 'a')");
+    Wire().SetResultBufferSize(1);
+    const struct {
+        int rows;
+        const char* failsAt;
+    } cases[] = {{10, "execution"}, {50000, "move to the next result"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        auto executor = NewExecutor("select i from generate_series(1, " + std::to_string(c.rows) +
+                                    ") i; insert into items values (1, 'again'); select 42");
+        std::string step = "execution";
+        try {
+            Sets sets(0, {{}});
+            executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+            Kit::IResults* results = executor->GetResults();
+            step = "rows";
+            int rows = 0;
+            while (results->GetCurrentResult()->Move(Kit::DSI_DIRECTION_NEXT, 0)) {
+                ++rows;
+            }
+            EXPECT_EQ(rows, c.rows);
+            step = "move to the next result";
+            results->Next();
+            step = "none";
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetSqlState(), "23505");
+            EXPECT_NE(std::string(error.what()).find("duplicate key"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(step, c.failsAt);
+    }
+    EXPECT_EQ(Column("select name from items"), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(ExecutorServerTest, CopyLocalLoadsAClientFileOnTheSimplePath)
 {
     char folder[] = "/tmp/kestova-copy-local.XXXXXX";

@@ -131,19 +131,33 @@ TEST_F(ResultSetTest, LaterResultsOfATextAreReadyOnceTheFirstIsRead)
     ExpectSessionUsable();
 }
 
-TEST_F(ResultSetTest, AFailureAmongTheLaterResultsLeavesThemEmpty)
+// The server runs nothing of the text after the failed statement: the failure stays with that
+// statement's result, for the move onto it to report, and the results after it stay empty.
+TEST_F(ResultSetTest, AFailureAmongTheLaterResultsIsKeptForItsStatementsResult)
 {
     UseSmallParts();
     KPQResultSet first(m_statement.get());
     KPQResultSet second(m_statement.get());
     KSimpleRowCountResult third(Kit::DSI_ROW_COUNT_UNKNOWN);
+    KPQResultSet fourth(m_statement.get());
     first.m_nextResult = &second;
     second.m_nextResult = &third;
+    third.m_nextResult = &fourth;
 
-    Start(first, std::string(LARGE_SELECT) + "; SELECT 1 / 0; SELECT 2", PGRES_PARTIAL_RESULT);
+    Start(first, std::string(LARGE_SELECT) + "; SELECT 'next'; INSERT INTO no_such_table VALUES (1); SELECT 2",
+          PGRES_PARTIAL_RESULT);
     EXPECT_EQ(ReadToEnd(first), LARGE_ROWS);
-    EXPECT_FALSE(Next(second));
+    EXPECT_FALSE(second.m_failure.has_value());
+    ASSERT_TRUE(Next(second));
+    EXPECT_EQ(Cell(second, 0), "next");
+    ASSERT_TRUE(third.m_failure.has_value());
+    EXPECT_EQ(third.m_failure->GetSqlState(), "42P01");
+    EXPECT_NE(std::string(third.m_failure->what()).find("no_such_table"), std::string::npos)
+        << third.m_failure->what();
     EXPECT_FALSE(third.HasRowCount());
+    // The server ran nothing after the failed statement.
+    EXPECT_FALSE(fourth.m_failure.has_value());
+    EXPECT_FALSE(Next(fourth));
     ExpectSessionUsable();
 }
 

@@ -1,32 +1,49 @@
 // A session that the server kills (the connection dropped unanswered) or stops (a FATAL
-// administrator shutdown, as on a server restart) in the middle of a batch-insert stream, a
-// COPY LOCAL or a commit. The call that meets the loss answers 08S01, or the server's SQLSTATE,
-// within a bounded time; the connection then reads as dead, later calls fail cleanly, the
-// handles free and disconnect without touching freed memory (the sanitizer build checks that),
-// a new connection works, and nothing of the lost transaction was committed.
+// administrator shutdown, as on a server restart) in the middle of a batch-insert stream, an
+// array of parameter sets, a COPY LOCAL or a commit. The call that meets the loss answers 08S01,
+// or the server's SQLSTATE, within a bounded time, with the message of what it was doing; the
+// parameter statuses tell the sets that were sent and not stored from those never sent; the
+// connection then reads as dead, later calls fail cleanly, the handles free and disconnect
+// without touching freed memory (the sanitizer build checks that), a new connection works, and
+// nothing of the lost transaction was committed.
 
 #include "../e2e/OdbcSession.h"
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kRows = 50;
+// So many rows that the stream is still being sent when the server goes.
+constexpr int kLongRows = 100000;
 // Generous: a lost connection is noticed at once, a hang would run into the test's timeout.
 constexpr double kBoundSeconds = 15.0;
 
 // What the session does once the fault is armed.
 enum class Work {
-    Stream,    // a parameter-array INSERT, sent as a batch-insert stream
-    Insert,    // one plain INSERT
-    CopyFile,  // a COPY LOCAL from a client file
+    Stream,      // a parameter-array INSERT, sent as a batch-insert stream
+    LongStream,  // the same with kLongRows rows
+    InsertEach,  // a parameter-array INSERT that cannot stream: executed once per set
+    Insert,      // one plain INSERT
+    CopyFile,    // a COPY LOCAL from a client file
 };
 
 // The call after the work that must meet the loss; None when the work itself meets it.
 enum class Ending { None, Commit, Rollback, AutocommitOn, Isolation, Prepare, Disconnect };
+
+// Sets taken by an execution that was still sending when the loss came: some, not all.
+constexpr int kSomeSets = -1;
+
+// What the parameter statuses of an array that met the loss say: the sets processed (sent), of
+// which the first `stored` were stored; the others sent are errors, the rest unused.
+struct ArrayOutcome {
+    int processed;
+    int stored;
+};
 
 struct LostCase {
     const char* name;
@@ -36,23 +53,36 @@ struct LostCase {
     Ending ending;
     const char* state;  // of the failing call
     const char* text;   // a part of its message; empty: any
+    std::optional<ArrayOutcome> array = std::nullopt;  // for an array that meets the loss itself
+    long committed = 0;                                 // rows a new connection finds afterwards
 };
 
 std::ostream& operator<<(std::ostream& out, const LostCase& c) { return out << c.name; }
 
 const char kAdminShutdown[] = "administrator command";
+const char kCommitFailed[] = "The transaction could not be committed";
+const char kRollbackFailed[] = "The transaction could not be rolled back";
+const char kSettingFailed[] = "The connection setting could not be applied";
 
 const LostCase kCases[] = {
-    {"KilledMidStream", "kill at end of batch", false, Work::Stream, Ending::None, "08S01", ""},
-    {"KilledAtStreamEndOfAutocommitExecute", "kill at end of load", true, Work::Stream, Ending::None, "08S01", ""},
-    {"KilledAtStreamEndOfCommit", "kill at end of load", false, Work::Stream, Ending::Commit, "08S01", ""},
+    {"KilledMidStream", "kill at end of batch", false, Work::Stream, Ending::None, "08S01", "",
+     ArrayOutcome{kRows, 0}},
+    {"KilledMidLongStream", "kill at copy data 1000", false, Work::LongStream, Ending::None, "08S01", "",
+     ArrayOutcome{kSomeSets, 0}},
+    {"KilledAtStreamEndOfAutocommitExecute", "kill at end of load", true, Work::Stream, Ending::None, "08S01", "",
+     ArrayOutcome{kRows, 0}},
+    {"KilledMidArray", "kill at execute 3", false, Work::InsertEach, Ending::None, "08S01", "", ArrayOutcome{3, 0}},
+    {"KilledMidAutocommitArray", "kill at execute 3", true, Work::InsertEach, Ending::None, "08S01", "",
+     ArrayOutcome{3, 2}, 2},
+    {"KilledAtStreamEndOfCommit", "kill at end of load", false, Work::Stream, Ending::Commit, "08S01", kCommitFailed},
     {"StoppedAtStreamEndOfCommit", "stop at end of load", false, Work::Stream, Ending::Commit, "57P01",
      kAdminShutdown},
-    {"KilledAtStreamEndOfRollback", "kill at end of load", false, Work::Stream, Ending::Rollback, "08S01", ""},
+    {"KilledAtStreamEndOfRollback", "kill at end of load", false, Work::Stream, Ending::Rollback, "08S01",
+     kRollbackFailed},
     {"KilledAtStreamEndOfAutocommitSetter", "kill at end of load", false, Work::Stream, Ending::AutocommitOn,
-     "08S01", ""},
+     "08S01", kSettingFailed},
     {"KilledAtStreamEndOfIsolationSetter", "kill at end of load", false, Work::Stream, Ending::Isolation, "08S01",
-     ""},
+     kSettingFailed},
     {"KilledAtStreamEndOfPrepare", "kill at end of load", false, Work::Stream, Ending::Prepare, "08S01", ""},
     {"KilledAtStreamEndOfDisconnect", "kill at end of load", false, Work::Stream, Ending::Disconnect, "", ""},
     {"KilledAtCommitAfterStream", "kill at commit", false, Work::Stream, Ending::Commit, "08S01", ""},
@@ -78,20 +108,25 @@ protected:
                                  reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     }
 
-    // A parameter-array INSERT of kRows rows.
-    SQLRETURN InsertArray()
+    // A parameter-array INSERT of `rows` rows, with its statuses and processed count recorded;
+    // `value` is how the name's parameter is written.
+    SQLRETURN InsertArray(int rows, const std::string& value = "?")
     {
-        m_ids.resize(kRows);
-        m_names.assign(kRows * kNameSize, '\0');
-        m_nameLengths.assign(kRows, SQL_NTS);
-        for (int i = 0; i < kRows; ++i) {
+        m_ids.resize(rows);
+        m_names.assign(static_cast<size_t>(rows) * kNameSize, '\0');
+        m_nameLengths.assign(rows, SQL_NTS);
+        for (int i = 0; i < rows; ++i) {
             m_ids[i] = i + 1;
-            std::snprintf(&m_names[i * kNameSize], kNameSize, "row %d", i + 1);
+            std::snprintf(&m_names[static_cast<size_t>(i) * kNameSize], kNameSize, "row %d", i + 1);
         }
-        std::string sql = "INSERT INTO " + m_table + " (id, name) VALUES (?, ?)";
+        m_statuses.assign(rows, kUnwritten);
+        m_processed = 0;
+        std::string sql = "INSERT INTO " + m_table + " (id, name) VALUES (?, " + value + ")";
         EXPECT_EQ(SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), SQL_SUCCESS)
             << State(m_stmt);
-        SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(kRows), 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)), 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAM_STATUS_PTR, m_statuses.data(), 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &m_processed, 0);
         SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, m_ids.data(), 0, nullptr);
         SQLBindParameter(m_stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kNameSize, 0, m_names.data(),
                          kNameSize, m_nameLengths.data());
@@ -103,7 +138,12 @@ protected:
         std::string sql;
         switch (work) {
         case Work::Stream:
-            return InsertArray();
+            return InsertArray(kRows);
+        case Work::LongStream:
+            return InsertArray(kLongRows);
+        case Work::InsertEach:
+            // An expression among the values keeps the INSERT off the stream.
+            return InsertArray(kRows, "? || ''");
         case Work::Insert:
             sql = "INSERT INTO " + m_table + " VALUES (1, 'one')";
             break;
@@ -184,12 +224,37 @@ protected:
         return count;
     }
 
+    // The statuses as the execution left them: the sets processed, the first `stored` of them
+    // stored, the other processed ones errors (or without diagnostics), the rest unused.
+    void ExpectOutcome(const ArrayOutcome& outcome)
+    {
+        const int rows = static_cast<int>(m_statuses.size());
+        const int processed = static_cast<int>(m_processed);
+        if (outcome.processed == kSomeSets) {
+            EXPECT_GT(processed, outcome.stored);
+            EXPECT_LT(processed, rows);
+        } else {
+            EXPECT_EQ(processed, outcome.processed);
+        }
+        for (int i = 0; i < rows; ++i) {
+            const SQLUSMALLINT status = m_statuses[i];
+            const bool expected = i < outcome.stored ? status == SQL_PARAM_SUCCESS
+                                  : i < processed    ? status == SQL_PARAM_ERROR || status == SQL_PARAM_DIAG_UNAVAILABLE
+                                                     : status == SQL_PARAM_UNUSED;
+            ASSERT_TRUE(expected) << "set " << i + 1 << " of " << rows << " (" << processed
+                                  << " processed) has status " << status;
+        }
+    }
+
     static constexpr int kNameSize = 16;
+    static constexpr SQLUSMALLINT kUnwritten = 99;
     std::string m_table;
     SQLHSTMT m_other = SQL_NULL_HSTMT;
     std::vector<SQLINTEGER> m_ids;
     std::vector<char> m_names;
     std::vector<SQLLEN> m_nameLengths;
+    std::vector<SQLUSMALLINT> m_statuses;
+    SQLULEN m_processed = 0;
 };
 
 std::string Message(SQLSMALLINT type, SQLHANDLE handle)
@@ -228,6 +293,9 @@ TEST_P(LostConnection, FailsCleanlyAndCommitsNothing)
         EXPECT_EQ(State(type, handle), c.state) << Message(type, handle);
         EXPECT_NE(Message(type, handle).find(c.text), std::string::npos) << Message(type, handle);
         EXPECT_TRUE(IsDead());
+        if (c.array) {
+            ExpectOutcome(*c.array);
+        }
 
         // Later calls fail at once, and the failed end of a stream is not tried again.
         SQLFreeStmt(m_stmt, SQL_CLOSE);
@@ -248,7 +316,7 @@ TEST_P(LostConnection, FailsCleanlyAndCommitsNothing)
     const std::chrono::duration<double> total = std::chrono::steady_clock::now() - start;
     EXPECT_LT(total.count(), kBoundSeconds);
 
-    EXPECT_EQ(CommittedRowsAndDrop(), 0);
+    EXPECT_EQ(CommittedRowsAndDrop(), c.committed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LostConnection, testing::ValuesIn(kCases),

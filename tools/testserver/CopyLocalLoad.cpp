@@ -119,6 +119,7 @@ std::string CopyLocalLoad::receiveBatch() {
 char CopyLocalLoad::receive(std::string& body) {
     channel_.flush();
     char type = channel_.readMessage(body);
+    if (type == 'd') fault_.reach(SessionFault::Point::CopyData, channel_);
     if (type == 'j') fault_.reach(SessionFault::Point::EndOfBatch, channel_);
     if (type == 'c') fault_.reach(SessionFault::Point::EndOfLoad, channel_);
     if (type != 'e') return type;

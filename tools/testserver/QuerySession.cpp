@@ -318,6 +318,7 @@ void QuerySession::execute(const std::string& body) {
         channel_.send(ProtocolLayout::commandComplete("SET"));
         return;
     }
+    fault_.reach(SessionFault::Point::Execute, channel_);
     if (statement.tag == "COMMIT") fault_.reach(SessionFault::Point::Commit, channel_);
     beginImplicitTransaction(statement.tag);
     std::vector<const char*> values;

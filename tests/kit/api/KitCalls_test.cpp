@@ -2,11 +2,15 @@
 // kit's own checks are seen (a driver manager catches some of them first).
 
 #include "KitSession.h"
+#include "MockStatement.h"
 #include "OdbcHeaders.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -139,6 +143,100 @@ TEST_F(KitCalls, DisconnectFreesTheStatements)
     ASSERT_EQ(SQL_SUCCESS, SQLDisconnect(m_dbc));
     EXPECT_EQ(SQL_INVALID_HANDLE, SQLFreeStmt(stmt, SQL_CLOSE));
     Connect();  // the handle connects again
+}
+
+// Once the disconnect has begun to free the statements, none of them can be reached: a call from
+// another thread meanwhile finds an invalid handle, not a statement about to go.
+TEST_F(KitCalls, DisconnectTakesEveryStatementOutOfReachBeforeFreeingOne)
+{
+    Connect();
+    SQLHSTMT statements[2] = {};
+    for (SQLHSTMT& stmt : statements) {
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+    }
+    std::vector<SQLRETURN> meanwhile;
+    KitMock::MockStatement::onDestroy = [&] {
+        std::thread other([&] {
+            for (SQLHSTMT stmt : statements) {
+                SQLCHAR state[6];
+                SQLINTEGER native = 0;
+                SQLSMALLINT length = 0;
+                meanwhile.push_back(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, nullptr, 0, &length));
+            }
+        });
+        other.join();
+    };
+    const SQLRETURN rc = SQLDisconnect(m_dbc);
+    KitMock::MockStatement::onDestroy = nullptr;
+    EXPECT_EQ(SQL_SUCCESS, rc);
+    EXPECT_EQ(std::vector<SQLRETURN>(4, SQL_INVALID_HANDLE), meanwhile);
+}
+
+// Threads keep calling on the statements while the connection disconnects: each call finds its
+// statement whole or finds none, never one being freed (the sanitizer build sees any such use).
+TEST_F(KitCalls, CallsRacingADisconnectFindTheirStatementWholeOrNotAtAll)
+{
+    for (int round = 0; round < 100; ++round) {
+        Connect();
+        SQLHSTMT statements[2] = {};
+        for (SQLHSTMT& stmt : statements) {
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<int> unexpected{0};
+        std::vector<std::thread> callers;
+        for (SQLHSTMT stmt : statements) {
+            callers.emplace_back([stmt, &stop, &unexpected] {
+                while (!stop) {
+                    SQLULEN size = 0;
+                    const SQLRETURN rc = SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &size, 0, nullptr);
+                    unexpected += rc != SQL_SUCCESS && rc != SQL_INVALID_HANDLE;
+                    std::this_thread::yield();  // lets the disconnect find the statement idle
+                }
+            });
+        }
+        SQLRETURN rc;
+        while ((rc = SQLDisconnect(m_dbc)) == SQL_ERROR) {
+            ASSERT_EQ("HY010", State(SQL_HANDLE_DBC, m_dbc));  // a call held a statement meanwhile
+        }
+        stop = true;
+        for (std::thread& caller : callers) {
+            caller.join();
+        }
+        ASSERT_EQ(SQL_SUCCESS, rc);
+        ASSERT_EQ(0, unexpected.load());
+    }
+}
+
+// A failure on the way to the next result (here the rest of the current one cannot be read)
+// ends the results, as a failed execution has none: nothing is left to fetch or move to.
+TEST_F(KitCalls, AFailureOnTheWayToTheNextResultLeavesNoResults)
+{
+    Connect();
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt));
+    std::string sql = "LOST BATCH";
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(stmt));
+
+    EXPECT_EQ(SQL_ERROR, SQLMoreResults(stmt));
+    EXPECT_EQ("08S01", State(SQL_HANDLE_STMT, stmt));
+    SQLSMALLINT columns = -1;
+    const struct {
+        SQLRETURN rc;
+        const char* state;
+    } after[] = {
+        {SQLFetch(stmt), "HY010"},
+        {SQLMoreResults(stmt), "HY010"},
+        {SQLNumResultCols(stmt, &columns), "HY010"},
+    };
+    for (const auto& c : after) {
+        EXPECT_EQ(SQL_ERROR, c.rc);
+    }
+    EXPECT_EQ("HY010", State(SQL_HANDLE_STMT, stmt));
+    // The statement runs again.
+    sql = "UPDATE 1";
+    EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
 }
 
 } // namespace

@@ -58,6 +58,17 @@ MockParameterCheck::MockParameterCheck(const std::string& query)
     if (fail != std::string::npos) {
         m_failingSet = std::strtoull(query.c_str() + fail + 9, nullptr, 10);
     }
+    const std::size_t lost = query.find("LOST AT SET ");
+    if (lost != std::string::npos) {
+        m_lostSet = std::strtoull(query.c_str() + lost + 12, nullptr, 10);
+    }
+}
+
+void MockParameterCheck::LoseConnectionAt(std::uint64_t set) const
+{
+    if (m_lostSet == set) {
+        throw Kit::ErrorException(false, Kit::SQLState("08S01"), 0, Kit::WString("the mock lost its connection"));
+    }
 }
 
 void MockParameterCheck::PopulateParameters(Kit::IParameterManager* manager) const
@@ -89,8 +100,10 @@ void MockParameterCheck::Execute(Kit::IWarningListener* listener, Kit::IParamete
     m_sets.clear();
     std::vector<Kit::IParameterSource*> sources;
     inputs->GetParameterSet()->GetParamSources(sources);
+    LoseConnectionAt(0);
     while (inputs->Next()) {
         const std::uint64_t set = inputs->GetParameterSetIndex();
+        LoseConnectionAt(set);
         if (set == m_failingSet) {
             statuses->SetStatus(set, Kit::DSI_PARAM_SET_ERROR);
             listener->PostPreformattedWarning(Kit::DIAG_GENERAL_WARNING, 0,

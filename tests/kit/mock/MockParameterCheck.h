@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,8 @@
 namespace KitMock {
 
 // The parameter side of the mock's executor. A statement's parameters are its '?' marks, each
-// described as VARCHAR(255), nullable; "FAIL SET n" in the text makes set n fail. Every value
+// described as VARCHAR(255), nullable; "FAIL SET n" in the text makes set n fail, "LOST AT SET n"
+// makes the execution throw 08S01 once it has taken set n (0: before taking any). Every value
 // that reaches the driver is recorded as "<SQL type>:<value as text>" ("NULL" for NULL), the
 // pieces put at execution joined, so tests see exactly what the kit delivered.
 class MockParameterCheck {
@@ -44,9 +46,13 @@ public:
     static std::vector<std::vector<std::string>> LastSets();
 
 private:
+    // Throws 08S01 when the text loses the connection at this set.
+    void LoseConnectionAt(std::uint64_t set) const;
+
     std::uint16_t m_numParams = 0;
     bool m_echoes = false;
     std::uint64_t m_failingSet = 0;
+    std::optional<std::uint64_t> m_lostSet;
     std::map<std::pair<std::uint64_t, std::uint16_t>, std::string> m_pushed;
     std::vector<std::vector<std::string>> m_sets;
 };

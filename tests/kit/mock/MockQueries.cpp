@@ -19,22 +19,37 @@ using Results = std::vector<std::unique_ptr<Kit::IResult>>;
     throw Kit::ErrorException(false, Kit::SQLState("42000"), 1, Kit::WString("the mock does not know: " + query));
 }
 
+const std::vector<MockColumn> NUMBER_COLUMNS = {{"id", SQL_INTEGER}, {"name", SQL_VARCHAR, 20}, {"amount", SQL_DOUBLE}};
+
+Cell NumberCell(std::size_t row, std::uint16_t column)
+{
+    const std::size_t id = row + 1;
+    switch (column) {
+    case 0:
+        return std::to_string(id);
+    case 1:
+        return id % 10 == 0 ? Cell() : Cell("row " + std::to_string(id));
+    default:
+        return std::to_string(id * 1.5);
+    }
+}
+
 std::unique_ptr<Kit::IResult> Numbers(std::size_t rows)
 {
-    const std::vector<MockColumn> columns = {
-        {"id", SQL_INTEGER}, {"name", SQL_VARCHAR, 20}, {"amount", SQL_DOUBLE}};
-    return std::make_unique<MockResultSet>(columns, rows, [](std::size_t row, std::uint16_t column) -> Cell {
-        const std::size_t id = row + 1;
-        switch (column) {
-        case 0:
-            return std::to_string(id);
-        case 1:
-            return id % 10 == 0 ? Cell() : Cell("row " + std::to_string(id));
-        default:
-            return std::to_string(id * 1.5);
-        }
-    });
+    return std::make_unique<MockResultSet>(NUMBER_COLUMNS, rows, NumberCell);
 }
+
+// Numbers whose rest cannot be read when the cursor closes: the connection went meanwhile.
+class LostNumbers : public MockResultSet {
+public:
+    explicit LostNumbers(std::size_t rows) : MockResultSet(NUMBER_COLUMNS, rows, NumberCell) {}
+
+protected:
+    void DoCloseCursor() override
+    {
+        throw Kit::ErrorException(false, Kit::SQLState("08S01"), 0, Kit::WString("the mock lost its connection"));
+    }
+};
 
 struct TypedValue {
     MockColumn column;
@@ -178,6 +193,9 @@ Results CannedResults(const std::string& query)
     } else if (verb == "BATCH") {
         results.push_back(RowCount(2));
         results.push_back(Numbers(3));
+        results.push_back(RowCount(4));
+    } else if (verb == "LOST" && what == "BATCH") {
+        results.push_back(std::make_unique<LostNumbers>(3));
         results.push_back(RowCount(4));
     } else if (verb == "FAIL") {
         results.push_back(RowCount(0));

@@ -14,6 +14,8 @@
 //                         with parameters, its values joined by ", "
 //   "UPDATE <n>"          a row count of n
 //   "BATCH"               a row count of 2, "SELECT NUMBERS 3", a row count of 4
+//   "LOST BATCH"          "SELECT NUMBERS 3", whose cursor fails to close (08S01, the connection
+//                         lost), then a row count of 4
 //   "FAIL"                prepares, and fails when executed (42S02)
 
 #include "IResult.h"

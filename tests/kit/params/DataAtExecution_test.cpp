@@ -71,6 +71,28 @@ TEST_F(DataAtExecution, ArrayAsksRowByRowAndValuesArriveWhole)
     EXPECT_EQ((Sets{{"12:hello", "4:7", "-9:a\U0001F600b"}, {"12:x", "4:12", "-9:NULL"}}), executor->check.Sets());
 }
 
+// Every set was settled before the driver ran; those it did not take before it failed count as
+// never processed.
+TEST_F(DataAtExecution, AnExecutionThatFailsCountsOnlyTheSetsItTook)
+{
+    Prepare("INSERT ? LOST AT SET 2");
+    SQLUSMALLINT statuses[3] = {99, 99, 99};
+    SQLULEN processed = 99;
+    shape.size = 3;
+    shape.statuses = statuses;
+    shape.processed = &processed;
+    char tokens[3][4] = {};
+    SQLLEN lengths[3] = {SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC, SQL_DATA_AT_EXEC};
+    Bind(SQL_C_CHAR, SQL_VARCHAR, tokens, lengths, 0, 0, sizeof(tokens[0]));
+    ASSERT_EQ(SQL_NEED_DATA, Start());
+    PutAll({{&tokens[0], {"a"}}, {&tokens[1], {"b"}}, {&tokens[2], {"c"}}});
+
+    EXPECT_THROW(execution->Execute(*executor, &listener), Kit::ErrorException);
+    EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_SUCCESS, SQL_PARAM_DIAG_UNAVAILABLE, SQL_PARAM_UNUSED}),
+              std::vector<SQLUSMALLINT>(statuses, statuses + 3));
+    EXPECT_EQ(2u, processed);
+}
+
 // The statement runs its execution again while the bindings stay the same: each run reads the
 // lengths anew, so a value bound one run may be asked for at execution the next, and back.
 TEST_F(DataAtExecution, ExecutionRunAgainLooksAtTheLengthsAgain)

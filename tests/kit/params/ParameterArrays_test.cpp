@@ -1,6 +1,7 @@
 // Arrays of parameter sets: how rows are found in column-wise and row-wise bindings, which
 // rows reach the driver, and the statuses and processed count the application reads.
 
+#include "ErrorException.h"
 #include "ParameterFixture.h"
 
 #include <cstring>
@@ -112,6 +113,34 @@ TEST_F(ParameterArrays, NoSetConvertsNoExecution)
     EXPECT_EQ((std::vector<std::string>{"22018", "22018"}), States());
     EXPECT_EQ((std::vector<SQLUSMALLINT>{SQL_PARAM_ERROR, SQL_PARAM_ERROR}), Statuses(2));
     EXPECT_EQ(2u, processed);
+}
+
+// A failed execution (the connection lost) leaves the sets it took without a status of their own
+// marked as such, and the sets it never took unused and not counted.
+TEST_F(ParameterArrays, AnExecutionThatFailsAccountsForTheSetsItTook)
+{
+    const struct {
+        const char* query;
+        std::vector<SQLUSMALLINT> statuses;
+        SQLULEN processed;
+    } cases[] = {
+        {"INSERT ? LOST AT SET 2",
+         {SQL_PARAM_SUCCESS, SQL_PARAM_ERROR, SQL_PARAM_DIAG_UNAVAILABLE, SQL_PARAM_UNUSED}, 3},
+        // The first set was ready for the driver, which failed before it took it.
+        {"INSERT ? LOST AT SET 0", {SQL_PARAM_UNUSED, SQL_PARAM_UNUSED, SQL_PARAM_UNUSED, SQL_PARAM_UNUSED}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        Prepare(c.query);
+        Shape(4);
+        // The second row does not convert: the kit fails it before the driver sees it.
+        char texts[4][2] = {"1", "x", "3", "4"};
+        SQLLEN lengths[4] = {1, 1, 1, 1};
+        Bind(SQL_C_CHAR, SQL_INTEGER, texts, lengths, 0, 0, 2);
+        EXPECT_THROW(Run(), Kit::ErrorException);
+        EXPECT_EQ(c.statuses, Statuses(4));
+        EXPECT_EQ(c.processed, processed);
+    }
 }
 
 TEST_F(ParameterArrays, StatementWithoutParametersRunsOnce)

@@ -1,0 +1,72 @@
+#include "HandleUses.h"
+
+#include <atomic>
+#include <thread>
+
+namespace Kit {
+namespace {
+
+constexpr int DEPTH = 4;
+
+// One thread's marks, innermost last. Records are never freed: a thread that ends gives its
+// record back for the next thread to take, so those who wait may walk the list at any time.
+struct Record {
+  std::atomic<const void*> marks[DEPTH] = {};
+  std::atomic<bool> taken{true};
+  Record* next = nullptr;
+};
+
+std::atomic<Record*> g_records{nullptr};
+
+Record* Claim() {
+  for (Record* record = g_records.load(); record != nullptr; record = record->next) {
+    bool free = false;
+    if (record->taken.compare_exchange_strong(free, true)) return record;
+  }
+  auto* record = new Record;
+  record->next = g_records.load();
+  while (!g_records.compare_exchange_weak(record->next, record)) {
+  }
+  return record;
+}
+
+struct ThreadRecord {
+  Record* record = Claim();
+  int depth = 0;
+  ~ThreadRecord() { record->taken.store(false); }
+};
+
+ThreadRecord& Mine() {
+  thread_local ThreadRecord mine;
+  return mine;
+}
+
+bool AnyMarks(const void* handle) {
+  for (const Record* record = g_records.load(); record != nullptr; record = record->next)
+    for (const auto& mark : record->marks)
+      if (mark.load() == handle) return true;
+  return false;
+}
+
+}  // namespace
+
+// The mark and the checks on either side are sequentially consistent: what makes the two sides
+// see each other is their single order.
+bool HandleUses::Mark(const void* handle) {
+  ThreadRecord& mine = Mine();
+  if (mine.depth == DEPTH) return false;
+  mine.record->marks[mine.depth++].store(handle);
+  return true;
+}
+
+void HandleUses::Unmark() {
+  ThreadRecord& mine = Mine();
+  mine.record->marks[--mine.depth].store(nullptr);
+}
+
+void HandleUses::AwaitNone(const void* handle) {
+  // The calls still marking it end soon: each finds it retired once it has the handle's lock.
+  while (AnyMarks(handle)) std::this_thread::yield();
+}
+
+}  // namespace Kit

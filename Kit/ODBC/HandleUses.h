@@ -1,0 +1,22 @@
+#pragma once
+// The handles that calls are using at this moment, so that a handle freed by one thread is
+// deleted only after every call of another thread that found it has let go of it. A call marks
+// its handle in a record of its own thread before it checks that the handle is live, and whoever
+// frees a handle takes it out of the live set before it looks for marks: one of the two always
+// sees the other. Neither side takes a lock.
+
+namespace Kit {
+
+class HandleUses {
+ public:
+  // Marks the handle as used by this thread's call. False when this thread's calls already use
+  // as many handles as a record holds (they nest no deeper than a descriptor inside a call).
+  static bool Mark(const void* handle);
+  // Ends this thread's latest mark.
+  static void Unmark();
+  // Waits until no thread marks the handle. It must be out of the live set already, so that no
+  // new use can begin.
+  static void AwaitNone(const void* handle);
+};
+
+}  // namespace Kit

@@ -120,15 +120,18 @@ SQLRETURN FreeDescriptor(SQLHANDLE handle) {
 namespace Kit {
 
 SQLRETURN FreeStatement(SQLHANDLE handle) {
-  const SQLRETURN rc = Unregister<StmtHandle>(handle, [](StmtHandle& stmt) {
+  ConnHandle* owner = nullptr;
+  const SQLRETURN rc = Unregister<StmtHandle>(handle, [&owner](StmtHandle& stmt) {
     if (stmt.state == StmtState::Executing) ThrowOdbcError(DIAG_FUNC_SEQUENCE_ERROR, "Function sequence error");
+    owner = &stmt.Conn();
   });
   if (rc != SQL_SUCCESS) return rc;
   auto* stmt = static_cast<StmtHandle*>(handle);
-  ConnHandle& conn = stmt->Conn();
+  ConnHandle& conn = *owner;
   {
     std::lock_guard<std::mutex> lock(conn.Mutex());
-    conn.statements.erase(stmt);
+    // A disconnect on another thread may have taken the statement and freed it meanwhile.
+    if (conn.statements.erase(stmt) == 0) return SQL_SUCCESS;
   }
   // its executor closes its plan and ends an open stream on the session as it goes
   std::lock_guard<std::mutex> session(conn.SessionMutex());

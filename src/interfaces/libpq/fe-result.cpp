@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -181,7 +182,9 @@ void unlinkOutstanding(pg_result* res)
 
 pg_result* PQmakeEmptyPGresult(pg_conn* conn, ExecStatusType status)
 {
-    pg_result* res = static_cast<pg_result*>(std::calloc(1, sizeof(pg_result)));
+    // Zero-filled by new rather than calloc: glibc's calloc bypasses its per-thread cache, and every
+    // statement makes and frees several results.
+    pg_result* res = new (std::nothrow) pg_result();
     if (res == NULL)
     {
         return NULL;
@@ -209,8 +212,8 @@ void PQclear(pg_result* res)
         freeBlocks(res);
         releaseStandardBlocks(res->spareBlocks);
         std::free(res->rows);
-        std::free(res->columns);
-        std::free(res);
+        delete[] res->columns;
+        delete res;
         res = next;
     }
 }
@@ -316,11 +319,11 @@ int pqAddTuple(pg_result* res, CellValue* tup)
 // Sized in whole 64 KiB units, zero-filled; any previous array is freed.
 bool pqAllocColumns(pg_result* res, int columnCount)
 {
-    std::free(res->columns);
+    delete[] res->columns;
     res->columns = NULL;
     // Exactly the columns: every access checks the column number, and a larger array would be
     // zeroed and returned to the system for every small result.
-    res->columns = static_cast<ColumnDescription*>(std::calloc(static_cast<size_t>(columnCount), sizeof(ColumnDescription)));
+    res->columns = new (std::nothrow) ColumnDescription[static_cast<size_t>(columnCount)]();
     return res->columns != NULL;
 }
 

@@ -87,7 +87,10 @@ pg_result* pqPrepareAsyncResult(pg_conn* conn)
         return PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR);
     }
     resetPQExpBuffer(&conn->errorMessage);
-    appendPQExpBufferStr(&conn->errorMessage, PQresultErrorMessage(res));
+    if (res->errorText != NULL)
+    {
+        appendPQExpBufferStr(&conn->errorMessage, res->errorText);
+    }
     if (res->resultStatus == PGRES_PARTIAL_RESULT)
     {
         // Remember who waits for it, so that freeing it instead of lending it

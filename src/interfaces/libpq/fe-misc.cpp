@@ -273,14 +273,22 @@ int pqGetc(char* result, pg_conn* conn)
 
 int pqGets(PQExpBuffer buf, pg_conn* conn)
 {
+    const char* text;
+    if (pqGetsInPlace(&text, conn))
+        return -1;
+    resetPQExpBuffer(buf);
+    appendBinaryPQExpBuffer(buf, text, static_cast<size_t>(conn->inputBuffer + conn->inputCursor - 1 - text));
+    return 0;
+}
+
+int pqGetsInPlace(const char** text, pg_conn* conn)
+{
     const char* start = conn->inputBuffer + conn->inputCursor;
     const void* nul = memchr(start, '\0', static_cast<size_t>(availableInput(conn)));
     if (!nul)
         return -1;
-    const size_t len = static_cast<const char*>(nul) - start;
-    resetPQExpBuffer(buf);
-    appendBinaryPQExpBuffer(buf, start, len);
-    conn->inputCursor += static_cast<int>(len) + 1;
+    *text = start;
+    conn->inputCursor += static_cast<int>(static_cast<const char*>(nul) - start) + 1;
     return 0;
 }
 

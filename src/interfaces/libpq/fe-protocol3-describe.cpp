@@ -25,10 +25,15 @@ int getInt16(int* out, pg_conn* conn)
     return 0;
 }
 
-// A copy of the work buffer's text in the result; false when memory is short.
+// A copy in the result of the next text of the message; false when it does not fit or memory is short.
 bool keepText(char** out, pg_result* res, pg_conn* conn)
 {
-    *out = pqResultStrdup(res, conn->workBuffer.data);
+    const char* text;
+    if (pqGetsInPlace(&text, conn))
+    {
+        return false;
+    }
+    *out = pqResultStrdup(res, text);
     return *out != NULL;
 }
 
@@ -56,13 +61,9 @@ int getColumnEntry30(ColumnDescription* col, pg_result* res, pg_conn* conn)
     int typeLength;
     int typeModifier;
     int format;
-    if (pqGets(&conn->workBuffer, conn) || pqGetInt(&tableOid, 4, conn) || getInt16(&columnNumber, conn) ||
+    if (!keepText(&col->name, res, conn) || pqGetInt(&tableOid, 4, conn) || getInt16(&columnNumber, conn) ||
         pqGetInt(&typeOid, 4, conn) || getInt16(&typeLength, conn) || pqGetInt(&typeModifier, 4, conn) ||
         getInt16(&format, conn))
-    {
-        return -1;
-    }
-    if (!keepText(&col->name, res, conn))
     {
         return -1;
     }
@@ -81,13 +82,11 @@ int getColumnEntry(ColumnDescription* col, pg_result* res, pg_conn* conn, const 
     {
         return getColumnEntry30(col, res, conn);
     }
-    if (pqGets(&conn->workBuffer, conn) || !keepText(&col->name, res, conn) || pqGetInt64(&col->tableOid, conn))
+    if (!keepText(&col->name, res, conn) || pqGetInt64(&col->tableOid, conn))
     {
         return -1;
     }
-    if (col->tableOid != 0 &&
-        (pqGets(&conn->workBuffer, conn) || !keepText(&col->schemaName, res, conn) ||
-         pqGets(&conn->workBuffer, conn) || !keepText(&col->tableName, res, conn)))
+    if (col->tableOid != 0 && (!keepText(&col->schemaName, res, conn) || !keepText(&col->tableName, res, conn)))
     {
         return -1;
     }

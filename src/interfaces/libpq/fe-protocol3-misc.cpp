@@ -81,19 +81,20 @@ int getCommandDescription(pg_conn* conn)
     }
     res->kind = RESULT_KIND_DESCRIPTION;
     int number;
-    if (pqGets(&conn->workBuffer, conn))
+    const char* text;
+    if (pqGetsInPlace(&text, conn))
     {
         PQclear(res);
         return -1;
     }
-    std::strncpy(res->commandTag, conn->workBuffer.data, sizeof res->commandTag - 1);
-    if (pqGetInt(&number, 2, conn) || pqGets(&conn->workBuffer, conn))
+    std::strncpy(res->commandTag, text, sizeof res->commandTag - 1);
+    if (pqGetInt(&number, 2, conn) || pqGetsInPlace(&text, conn))
     {
         PQclear(res);
         return -1;
     }
     res->descriptionNumber = static_cast<uint16_t>(number);
-    res->copyText = pqResultStrdup(res, conn->workBuffer.data);
+    res->copyText = pqResultStrdup(res, text);
     if (res->copyText == NULL)
     {
         PQclear(res);

@@ -156,7 +156,8 @@ MessageOutcome marsFetch(pg_conn* conn, int msgEnd)
 
 MessageOutcome commandComplete(pg_conn* conn)
 {
-    if (pqGets(&conn->workBuffer, conn))
+    const char* tag;
+    if (pqGetsInPlace(&tag, conn))
     {
         return MESSAGE_MALFORMED;
     }
@@ -168,7 +169,7 @@ MessageOutcome commandComplete(pg_conn* conn)
     {
         finishPartialResult(conn);
     }
-    setCommandTag(conn->result, conn->workBuffer.data);
+    setCommandTag(conn->result, tag);
     conn->asyncStatus = ASYNC_STATUS_READY;
     return MESSAGE_DONE;
 }

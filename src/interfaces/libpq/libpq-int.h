@@ -195,6 +195,8 @@ struct pg_conn
 
 int pqGetc(char* result, pg_conn* conn);
 int pqGets(PQExpBuffer buf, pg_conn* conn);
+// A NUL-terminated text read where it lies in the input buffer: valid while the message is handled.
+int pqGetsInPlace(const char** text, pg_conn* conn);
 int pqGetnchar(void* s, size_t len, pg_conn* conn);
 int pqGetInt(int* result, size_t bytes, pg_conn* conn);
 int pqGetInt64(uint64_t* result, pg_conn* conn);

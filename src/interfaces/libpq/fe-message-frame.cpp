@@ -119,13 +119,3 @@ FrameStatus pqGetMessageFrame(pg_conn* conn, MessageFrame* frame)
     frame->end = static_cast<int>(end);
     return FRAME_COMPLETE;
 }
-
-RequestBounds::RequestBounds(pg_conn* conn, int end) : m_conn(conn), m_savedEnd(conn->inputEnd)
-{
-    if (end < conn->inputEnd)
-    {
-        conn->inputEnd = end;
-    }
-}
-
-RequestBounds::~RequestBounds() { m_conn->inputEnd = m_savedEnd; }

@@ -253,8 +253,15 @@ const int LB_MAX_TARGET_HOST_BYTES = 268;
 // fields of one message are never read from the next.
 struct RequestBounds
 {
-    RequestBounds(pg_conn* conn, int end);
-    ~RequestBounds();
+    // Defined here so that the message loop, which every message passes, inlines them.
+    RequestBounds(pg_conn* conn, int end) : m_conn(conn), m_savedEnd(conn->inputEnd)
+    {
+        if (end < conn->inputEnd)
+        {
+            conn->inputEnd = end;
+        }
+    }
+    ~RequestBounds() { m_conn->inputEnd = m_savedEnd; }
     RequestBounds(const RequestBounds&) = delete;
     RequestBounds& operator=(const RequestBounds&) = delete;
 

@@ -316,7 +316,7 @@ int pqAddTuple(pg_result* res, CellValue* tup)
     return 1;
 }
 
-// Sized in whole 64 KiB units, zero-filled; any previous array is freed.
+// Zero-filled; any previous array is freed.
 bool pqAllocColumns(pg_result* res, int columnCount)
 {
     delete[] res->columns;

@@ -245,7 +245,7 @@ TEST(Gets, MessageArrivingInPiecesIsParsedAgainFromItsStart)
     ASSERT_EQ(pqReadData(p.conn), 1);
 
     char type;
-    int length;
+    int length = 0;
     ASSERT_EQ(pqGetc(&type, p.conn), 0);
     ASSERT_EQ(pqGetInt(&length, 4, p.conn), 0);
     ASSERT_EQ(pqGets(&p.conn->workBuffer, p.conn), 0);

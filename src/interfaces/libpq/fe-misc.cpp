@@ -301,31 +301,11 @@ int pqGetnchar(void* s, size_t len, pg_conn* conn)
     return 0;
 }
 
-int pqGetInt(int* result, size_t bytes, pg_conn* conn)
+int pqGetIntOfUnsupportedSize(size_t bytes, pg_conn* conn)
 {
-    if (bytes != 2 && bytes != 4)
-    {
-        pqInternalNotice(&conn->noticeHooks, "integer of size %lu not supported by pqGetInt",
-                         static_cast<unsigned long>(bytes));
-        return -1;
-    }
-    if (availableInput(conn) < static_cast<int>(bytes))
-        return -1;
-    const char* at = conn->inputBuffer + conn->inputCursor;
-    if (bytes == 2)
-    {
-        uint16_t v16;
-        memcpy(&v16, at, 2);
-        *result = ntohs(v16);
-    }
-    else
-    {
-        uint32_t v32;
-        memcpy(&v32, at, 4);
-        *result = static_cast<int32_t>(ntohl(v32));
-    }
-    conn->inputCursor += static_cast<int>(bytes);
-    return 0;
+    pqInternalNotice(&conn->noticeHooks, "integer of size %lu not supported by pqGetInt",
+                     static_cast<unsigned long>(bytes));
+    return -1;
 }
 
 int pqGetInt64(uint64_t* result, pg_conn* conn)

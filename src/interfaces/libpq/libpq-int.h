@@ -5,9 +5,11 @@
 // the library's files share. Declarations are grouped by the file that
 // defines them.
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include <gssapi/gssapi.h>
@@ -198,7 +200,32 @@ int pqGets(PQExpBuffer buf, pg_conn* conn);
 // A NUL-terminated text read where it lies in the input buffer: valid while the message is handled.
 int pqGetsInPlace(const char** text, pg_conn* conn);
 int pqGetnchar(void* s, size_t len, pg_conn* conn);
-int pqGetInt(int* result, size_t bytes, pg_conn* conn);
+// Refuses, with a notice, an integer size that pqGetInt does not read; -1.
+int pqGetIntOfUnsupportedSize(size_t bytes, pg_conn* conn);
+// An integer of 2 or 4 bytes in network order. Defined here so that the message parsers, which
+// read most fields through it, inline it.
+inline int pqGetInt(int* result, size_t bytes, pg_conn* conn)
+{
+    if (bytes != 2 && bytes != 4)
+        return pqGetIntOfUnsupportedSize(bytes, conn);
+    if (conn->inputEnd - conn->inputCursor < static_cast<int>(bytes))
+        return -1;
+    const char* at = conn->inputBuffer + conn->inputCursor;
+    if (bytes == 2)
+    {
+        uint16_t v16;
+        memcpy(&v16, at, 2);
+        *result = ntohs(v16);
+    }
+    else
+    {
+        uint32_t v32;
+        memcpy(&v32, at, 4);
+        *result = static_cast<int32_t>(ntohl(v32));
+    }
+    conn->inputCursor += static_cast<int>(bytes);
+    return 0;
+}
 int pqGetInt64(uint64_t* result, pg_conn* conn);
 
 int pqPutMsgStart(char msgType, pg_conn* conn);

@@ -43,16 +43,8 @@ void KPGDescribeResult::TakeOver(const KPGDescribeResult& source)
 const char* KPGDescribeResult::GetCommandDescripton(int n) const { return PQcmdDescCommand(m_pgResult, n); }
 const char* KPGDescribeResult::GetCommandStatus() const { return PQcmdStatus(m_pgResult); }
 const char* KPGDescribeResult::GetStreamingCommand(int n) const { return PQcmdDescCopyStr(m_pgResult, n); }
-const char* KPGDescribeResult::GetFieldName(int column) const { return PQfname(m_pgResult, column); }
-const char* KPGDescribeResult::GetFieldSchemaName(int column) const { return PQfschemaName(m_pgResult, column); }
 int KPGDescribeResult::GetFieldSize(int column) const { return PQfsize(m_pgResult, column); }
-const char* KPGDescribeResult::GetFieldTableName(int column) const { return PQftableName(m_pgResult, column); }
-uint64_t KPGDescribeResult::GetFieldTableOid(int column) const { return PQftable(m_pgResult, column); }
-int KPGDescribeResult::GetFieldColumnNumber(int column) const { return PQftablecol(m_pgResult, column); }
-uint64_t KPGDescribeResult::GetFieldType(int column) const { return PQftype(m_pgResult, column); }
-int KPGDescribeResult::GetFieldTypeModifier(int column) const { return PQfmod(m_pgResult, column); }
 int KPGDescribeResult::GetNumberOfCommandDescriptors() const { return PQnCmdDesc(m_pgResult); }
-int KPGDescribeResult::GetNumberOfFields() const { return PQnfields(m_pgResult); }
 int KPGDescribeResult::GetNumberOfParameters() const { return PQnparams(m_pgResult); }
 uint64_t KPGDescribeResult::GetParameterType(int parameter) const { return PQparamtype(m_pgResult, parameter); }
 int KPGDescribeResult::GetParameterNullable(int parameter) const { return PQparamnotnull(m_pgResult, parameter); }
@@ -66,8 +58,6 @@ const char* KPGDescribeResult::GetResultErrorField(int fieldCode) const
 }
 ExecStatusType KPGDescribeResult::GetResultStatus() const { return PQresultStatus(m_pgResult); }
 int KPGDescribeResult::GetResultLength() const { return PQmsglength(m_pgResult); }
-bool KPGDescribeResult::IsFieldIdentity(int column) const { return PQfidentity(m_pgResult, column) != 0; }
-bool KPGDescribeResult::IsFieldNullable(int column) const { return PQfnullable(m_pgResult, column) != 0; }
 
 int KPGDescribeResult::GetResultErrorCode() const { return ReadNativeErrorCode(m_pgResult); }
 

@@ -26,17 +26,18 @@ public:
     const char* GetCommandDescripton(int n) const;
     const char* GetCommandStatus() const;
     const char* GetStreamingCommand(int n) const;
-    const char* GetFieldName(int column) const;
-    const char* GetFieldSchemaName(int column) const;
+    // The column accessors are inline: every statement reads each of them for every column.
+    const char* GetFieldName(int column) const { return PQfname(m_pgResult, column); }
+    const char* GetFieldSchemaName(int column) const { return PQfschemaName(m_pgResult, column); }
     int GetFieldSize(int column) const;
-    const char* GetFieldTableName(int column) const;
+    const char* GetFieldTableName(int column) const { return PQftableName(m_pgResult, column); }
     // The OID of the table the column reads (0 for an expression) and the column's number in it.
-    uint64_t GetFieldTableOid(int column) const;
-    int GetFieldColumnNumber(int column) const;
-    uint64_t GetFieldType(int column) const;
-    int GetFieldTypeModifier(int column) const;
+    uint64_t GetFieldTableOid(int column) const { return PQftable(m_pgResult, column); }
+    int GetFieldColumnNumber(int column) const { return PQftablecol(m_pgResult, column); }
+    uint64_t GetFieldType(int column) const { return PQftype(m_pgResult, column); }
+    int GetFieldTypeModifier(int column) const { return PQfmod(m_pgResult, column); }
     int GetNumberOfCommandDescriptors() const;
-    int GetNumberOfFields() const;
+    int GetNumberOfFields() const { return PQnfields(m_pgResult); }
     int GetNumberOfParameters() const;
     uint64_t GetParameterType(int parameter) const;
     int GetParameterNullable(int parameter) const;
@@ -44,8 +45,8 @@ public:
     const char* GetResultErrorField(int fieldCode) const;
     ExecStatusType GetResultStatus() const;
     int GetResultLength() const;
-    bool IsFieldIdentity(int column) const;
-    bool IsFieldNullable(int column) const;
+    bool IsFieldIdentity(int column) const { return PQfidentity(m_pgResult, column) != 0; }
+    bool IsFieldNullable(int column) const { return PQfnullable(m_pgResult, column) != 0; }
 
     // The server's native error code (field 'V'); 0 when absent or not a number.
     int GetResultErrorCode() const;

@@ -30,17 +30,6 @@ Record* Claim() {
   return record;
 }
 
-struct ThreadRecord {
-  Record* record = Claim();
-  int depth = 0;
-  ~ThreadRecord() { record->taken.store(false); }
-};
-
-ThreadRecord& Mine() {
-  thread_local ThreadRecord mine;
-  return mine;
-}
-
 bool AnyMarks(const void* handle) {
   for (const Record* record = g_records.load(); record != nullptr; record = record->next)
     for (const auto& mark : record->marks)
@@ -50,19 +39,22 @@ bool AnyMarks(const void* handle) {
 
 }  // namespace
 
+struct HandleUses::ThreadMarks {
+  Record* record = Claim();
+  int depth = 0;
+  ~ThreadMarks() { record->taken.store(false); }
+};
+
 // The mark and the checks on either side are sequentially consistent: what makes the two sides
 // see each other is their single order.
-bool HandleUses::Mark(const void* handle) {
-  ThreadRecord& mine = Mine();
-  if (mine.depth == DEPTH) return false;
+HandleUses::ThreadMarks* HandleUses::Mark(const void* handle) {
+  thread_local ThreadMarks mine;
+  if (mine.depth == DEPTH) return nullptr;
   mine.record->marks[mine.depth++].store(handle);
-  return true;
+  return &mine;
 }
 
-void HandleUses::Unmark() {
-  ThreadRecord& mine = Mine();
-  mine.record->marks[--mine.depth].store(nullptr);
-}
+void HandleUses::Unmark(ThreadMarks* mine) { mine->record->marks[--mine->depth].store(nullptr); }
 
 void HandleUses::AwaitNone(const void* handle) {
   // The calls still marking it end soon: each finds it retired once it has the handle's lock.

@@ -9,11 +9,15 @@ namespace Kit {
 
 class HandleUses {
  public:
-  // Marks the handle as used by this thread's call. False when this thread's calls already use
-  // as many handles as a record holds (they nest no deeper than a descriptor inside a call).
-  static bool Mark(const void* handle);
-  // Ends this thread's latest mark.
-  static void Unmark();
+  // This thread's marks.
+  struct ThreadMarks;
+
+  // Marks the handle as used by this thread's call and returns this thread's marks, for Unmark
+  // (so that a call looks up its thread's record once). Null when this thread's calls already
+  // use as many handles as a record holds (they nest no deeper than a descriptor inside a call).
+  static ThreadMarks* Mark(const void* handle);
+  // Ends the latest mark of the thread whose marks Mark returned.
+  static void Unmark(ThreadMarks* mine);
   // Waits until no thread marks the handle. It must be out of the live set already, so that no
   // new use can begin.
   static void AwaitNone(const void* handle);

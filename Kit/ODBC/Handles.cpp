@@ -1,7 +1,6 @@
 #include "Handles.h"
 
 #include "HandleTable.h"
-#include "HandleUses.h"
 
 namespace Kit {
 namespace {
@@ -110,13 +109,13 @@ Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
 }
 
 // Marked before it is looked up: once found live, the handle is not deleted until the mark goes.
-Handle* HandleRegistry::Use(SQLHANDLE handle, SQLSMALLINT type) {
-  if (handle == nullptr || !HandleUses::Mark(handle)) return nullptr;
+Handle* HandleRegistry::Use(SQLHANDLE handle, SQLSMALLINT type, HandleUses::ThreadMarks*& marks) {
+  if (handle == nullptr || (marks = HandleUses::Mark(handle)) == nullptr) return nullptr;
   Handle* found = Find(handle, type);
-  if (found == nullptr) HandleUses::Unmark();
+  if (found == nullptr) HandleUses::Unmark(marks);
   return found;
 }
 
-void HandleRegistry::Release() { HandleUses::Unmark(); }
+void HandleRegistry::Release(HandleUses::ThreadMarks* marks) { HandleUses::Unmark(marks); }
 
 }  // namespace Kit

@@ -13,6 +13,7 @@
 #include "Descriptor.h"
 #include "DiagnosticListener.h"
 #include "Diagnostics.h"
+#include "HandleUses.h"
 #include "IConnection.h"
 #include "IDataEngine.h"
 #include "IEnvironment.h"
@@ -222,16 +223,17 @@ class HandleRegistry {
 
  private:
   friend class HandleUse;
-  static Handle* Use(SQLHANDLE handle, SQLSMALLINT type);
-  static void Release();
+  // The marks go to `marks`, for Release.
+  static Handle* Use(SQLHANDLE handle, SQLSMALLINT type, HandleUses::ThreadMarks*& marks);
+  static void Release(HandleUses::ThreadMarks* marks);
 };
 
 // A handle found for one call and kept from being deleted until the call is over.
 class HandleUse {
  public:
-  HandleUse(SQLHANDLE handle, SQLSMALLINT type) : m_handle(HandleRegistry::Use(handle, type)) {}
+  HandleUse(SQLHANDLE handle, SQLSMALLINT type) : m_handle(HandleRegistry::Use(handle, type, m_marks)) {}
   ~HandleUse() {
-    if (m_handle != nullptr) HandleRegistry::Release();
+    if (m_handle != nullptr) HandleRegistry::Release(m_marks);
   }
   HandleUse(const HandleUse&) = delete;
   HandleUse& operator=(const HandleUse&) = delete;
@@ -240,6 +242,7 @@ class HandleUse {
   Handle* Get() const { return m_handle; }
 
  private:
+  HandleUses::ThreadMarks* m_marks = nullptr;
   Handle* m_handle;
 };
 

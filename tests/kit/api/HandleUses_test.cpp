@@ -18,13 +18,14 @@ TEST(HandleUses, FreeingWaitsUntilEveryCallThatMarkedTheHandleLetsGo)
     std::atomic<bool> marked{false};
     std::atomic<bool> released{false};
     std::thread call([&] {
-        ASSERT_TRUE(Kit::HandleUses::Mark(&other));
-        ASSERT_TRUE(Kit::HandleUses::Mark(&handle));  // nested in a call on another handle
+        Kit::HandleUses::ThreadMarks* mine = Kit::HandleUses::Mark(&other);
+        ASSERT_NE(mine, nullptr);
+        ASSERT_EQ(Kit::HandleUses::Mark(&handle), mine);  // nested in a call on another handle
         marked = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         released = true;
-        Kit::HandleUses::Unmark();
-        Kit::HandleUses::Unmark();
+        Kit::HandleUses::Unmark(mine);
+        Kit::HandleUses::Unmark(mine);
     });
     while (!marked) {
         std::this_thread::yield();
@@ -40,9 +41,10 @@ TEST(HandleUses, AHandleMarkedByNoOneIsFreedAtOnce)
 {
     long handle = 0;
     long other = 0;
-    ASSERT_TRUE(Kit::HandleUses::Mark(&other));
+    Kit::HandleUses::ThreadMarks* mine = Kit::HandleUses::Mark(&other);
+    ASSERT_NE(mine, nullptr);
     Kit::HandleUses::AwaitNone(&handle);
-    Kit::HandleUses::Unmark();
+    Kit::HandleUses::Unmark(mine);
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ class HandleUse {
   Handle* Get() const { return m_handle; }
 
  private:
-  HandleUses::ThreadMarks* m_marks = nullptr;
+  HandleUses::ThreadMarks* m_marks = nullptr;  // declared first: finding m_handle sets it
   Handle* m_handle;
 };
 

@@ -38,24 +38,24 @@ ConnHandle::ConnHandle(EnvHandle& env, std::unique_ptr<IConnection> connection)
 StmtHandle::StmtHandle(ConnHandle& conn, std::unique_ptr<IStatement> statement)
     : Handle(SQL_HANDLE_STMT), m_conn(conn), m_statement(std::move(statement)) {
   m_statement->RegisterWarningListener(&Listener());
-  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc}) HandleRegistry::Add(desc);
+  for (DescHandle* desc : ImplicitDescriptors()) HandleRegistry::Add(desc);
 }
 
 StmtHandle::~StmtHandle() {
   m_conn.cursorNames.Release(this);
-  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
+  for (DescHandle* desc : ImplicitDescriptors())
     HandleRegistry::Remove(desc);
 }
 
 void StmtHandle::Unregister() {
   HandleRegistry::Remove(this);
-  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
+  for (DescHandle* desc : ImplicitDescriptors())
     HandleRegistry::Remove(desc);
 }
 
 void StmtHandle::AwaitRelease() {
   HandleRegistry::AwaitRelease(this);
-  for (DescHandle* desc : {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc})
+  for (DescHandle* desc : ImplicitDescriptors())
     HandleRegistry::AwaitRelease(desc);
 }
 

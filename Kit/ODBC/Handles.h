@@ -2,6 +2,7 @@
 // The objects behind the ODBC handles. Each handle has its own lock and diagnostic area and
 // owns the DSI object the driver created for it.
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -188,6 +189,10 @@ class StmtHandle : public Handle {
   std::unique_ptr<ParameterExecution> paramExecution;
 
  private:
+  std::array<DescHandle*, 4> ImplicitDescriptors() {
+    return {&m_appRowDesc, &m_appParamDesc, &m_impRowDesc, &m_impParamDesc};
+  }
+
   ConnHandle& m_conn;
   std::unique_ptr<IStatement> m_statement;
   std::unique_ptr<IDataEngine> m_dataEngine;

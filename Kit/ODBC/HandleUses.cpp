@@ -46,7 +46,8 @@ struct HandleUses::ThreadMarks {
 };
 
 // The mark and the checks on either side are sequentially consistent: what makes the two sides
-// see each other is their single order.
+// see each other is their single order. The unmark need only publish the call's last use of the
+// handle to whoever waits for it, which a release store does.
 HandleUses::ThreadMarks* HandleUses::Mark(const void* handle) {
   thread_local ThreadMarks mine;
   if (mine.depth == DEPTH) return nullptr;
@@ -54,7 +55,9 @@ HandleUses::ThreadMarks* HandleUses::Mark(const void* handle) {
   return &mine;
 }
 
-void HandleUses::Unmark(ThreadMarks* mine) { mine->record->marks[--mine->depth].store(nullptr); }
+void HandleUses::Unmark(ThreadMarks* mine) {
+  mine->record->marks[--mine->depth].store(nullptr, std::memory_order_release);
+}
 
 void HandleUses::AwaitNone(const void* handle) {
   // The calls still marking it end soon: each finds it retired once it has the handle's lock.

@@ -5,10 +5,8 @@
 namespace Kit {
 namespace {
 
-HandleTable& Registry() {
-  static HandleTable handles;
-  return handles;
-}
+// Made when the library loads, before any call can ask it.
+HandleTable g_registry;
 
 }  // namespace
 
@@ -54,9 +52,9 @@ void StmtHandle::Unregister() {
 }
 
 void StmtHandle::AwaitRelease() {
-  HandleRegistry::AwaitRelease(this);
-  for (DescHandle* desc : ImplicitDescriptors())
-    HandleRegistry::AwaitRelease(desc);
+  const HandleUses::Waiter waiter;
+  waiter.AwaitNone(this);
+  for (DescHandle* desc : ImplicitDescriptors()) waiter.AwaitNone(desc);
 }
 
 DescHandle& StmtHandle::ImplicitDescriptor(SQLINTEGER attribute) {
@@ -93,18 +91,18 @@ IDataEngine& StmtHandle::DataEngine() {
   return *m_dataEngine;
 }
 
-void HandleRegistry::Add(Handle* handle) { Registry().Add(handle); }
+void HandleRegistry::Add(Handle* handle) { g_registry.Add(handle); }
 
 void HandleRegistry::Remove(Handle* handle) {
   handle->m_retired = true;
-  Registry().Remove(handle);
+  g_registry.Remove(handle);
 }
 
-void HandleRegistry::AwaitRelease(Handle* handle) { HandleUses::AwaitNone(handle); }
+void HandleRegistry::AwaitRelease(Handle* handle) { HandleUses::Waiter().AwaitNone(handle); }
 
 Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
   auto* candidate = static_cast<Handle*>(handle);
-  if (!Registry().Contains(candidate) || candidate->Type() != type) return nullptr;
+  if (!g_registry.Contains(candidate) || candidate->Type() != type) return nullptr;
   return candidate;
 }
 
@@ -115,7 +113,5 @@ Handle* HandleRegistry::Use(SQLHANDLE handle, SQLSMALLINT type, HandleUses::Thre
   if (found == nullptr) HandleUses::Unmark(marks);
   return found;
 }
-
-void HandleRegistry::Release(HandleUses::ThreadMarks* marks) { HandleUses::Unmark(marks); }
 
 }  // namespace Kit

@@ -228,9 +228,8 @@ class HandleRegistry {
 
  private:
   friend class HandleUse;
-  // The marks go to `marks`, for Release.
+  // The marks go to `marks`, for HandleUses::Unmark.
   static Handle* Use(SQLHANDLE handle, SQLSMALLINT type, HandleUses::ThreadMarks*& marks);
-  static void Release(HandleUses::ThreadMarks* marks);
 };
 
 // A handle found for one call and kept from being deleted until the call is over.
@@ -238,7 +237,7 @@ class HandleUse {
  public:
   HandleUse(SQLHANDLE handle, SQLSMALLINT type) : m_handle(HandleRegistry::Use(handle, type, m_marks)) {}
   ~HandleUse() {
-    if (m_handle != nullptr) HandleRegistry::Release(m_marks);
+    if (m_handle != nullptr) HandleUses::Unmark(m_marks);
   }
   HandleUse(const HandleUse&) = delete;
   HandleUse& operator=(const HandleUse&) = delete;

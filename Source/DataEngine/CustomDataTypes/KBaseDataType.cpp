@@ -33,20 +33,27 @@ void* KBaseDataType::GetBuffer()
         if (const char* state = TextOnlyValueState()) {
             ThrowValueError(state, K_TEXT_ONLY_VALUE_MSGID(), CopyText());
         }
-        ParseText();
-        m_textPending = false;
-    } else {
-        DropTextOnlyParts();
     }
-    m_textStale = true;
+    TakeValueForWriting();
     return GetValue();
 }
 
 void KBaseDataType::CheckFetchedText()
 {
     if (TextOnlyValueState() == nullptr) {
-        GetBuffer();
+        TakeValueForWriting();
     }
+}
+
+void KBaseDataType::TakeValueForWriting()
+{
+    if (m_textPending && m_text != nullptr) {
+        ParseText();
+        m_textPending = false;
+    } else {
+        DropTextOnlyParts();
+    }
+    m_textStale = true;
 }
 
 void KBaseDataType::SetBorrowedText(const char* text, uint64_t length)

@@ -82,6 +82,9 @@ protected:
 
 private:
     void TakeNewText();
+    // GetBuffer once the text is known to fit the value: parses a pending text, else drops what
+    // only the text carried.
+    void TakeValueForWriting();
 
     uint64_t m_ownedSize;
 };

@@ -97,16 +97,23 @@ bool IsOneOf(const char* text, uint64_t length, std::initializer_list<std::strin
     return std::find(words.begin(), words.end(), value) != words.end();
 }
 
+// The words below all end in a letter, nearly every number and date in a digit: the last
+// character settles most texts.
+bool EndsInDigit(const char* text, uint64_t length)
+{
+    return length > 0 && text[length - 1] >= '0' && text[length - 1] <= '9';
+}
+
 } // namespace
 
 bool IsInfiniteDateText(const char* text, uint64_t length)
 {
-    return IsOneOf(text, length, {"infinity", "-infinity"});
+    return !EndsInDigit(text, length) && IsOneOf(text, length, {"infinity", "-infinity"});
 }
 
 bool IsNonFiniteNumberText(const char* text, uint64_t length)
 {
-    return IsOneOf(text, length, {"NaN", "Infinity", "-Infinity"});
+    return !EndsInDigit(text, length) && IsOneOf(text, length, {"NaN", "Infinity", "-Infinity"});
 }
 
 uint64_t WholePartLength(const char* text, uint64_t length)

@@ -5,13 +5,16 @@
 #include "RowDescription.h"
 #include "StatementStates.h"
 
+#include <utility>
+
 namespace Kit {
 namespace {
 
-// Forgets the previous text: its cursor, its pending results and its executor.
+// Forgets the previous text: its cursor, its pending results and its executor, which goes back
+// to the data engine that made it.
 void Discard(StmtHandle& stmt) {
   stmt.Cursor().Close();
-  stmt.Executor().reset();
+  if (stmt.Executor()) stmt.DataEngine().ReleaseExecutor(std::move(stmt.Executor()));
   stmt.CatalogResult().reset();
   DescribeColumns(stmt.Ird(), nullptr);
   stmt.prepared = false;

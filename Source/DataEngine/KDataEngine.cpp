@@ -19,8 +19,6 @@ namespace Kestova {
 
 namespace {
 
-constexpr size_t PLAN_NAME_SIZE = 40;
-
 bool IsWordCharacter(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
@@ -58,23 +56,42 @@ KDataEngine::KDataEngine(Kit::IStatement* statement)
     statement->GetLog()->LogFunctionEntrance("Kestova", "KDataEngine", "KDataEngine");
 }
 
+KDataEngine::~KDataEngine() = default;
+
 void KDataEngine::SetDirectExecute()
 {
     m_directExecute = true;
     m_executesNext = true;
 }
 
+void KDataEngine::ReleaseExecutor(std::unique_ptr<Kit::IQueryExecutor> executor)
+{
+    // This engine's Prepare made it.
+    m_spareExecutor.reset(static_cast<KQueryExecutor*>(executor.release()));
+    m_spareExecutor->Retire();
+}
+
+std::unique_ptr<KQueryExecutor> KDataEngine::NewExecutor(const std::string& query)
+{
+    if (m_spareExecutor == nullptr) {
+        return std::make_unique<KQueryExecutor>(GetStatement(), m_settings, query);
+    }
+    m_spareExecutor->Reuse(query);
+    return std::move(m_spareExecutor);
+}
+
 // Formatted by hand: a formatted-output call per statement costs more than the rest of naming.
-std::string KDataEngine::FormatPlanName(const void* engine, int32_t counter)
+KDataEngine::PlanName KDataEngine::FormatPlanName(const void* engine, int32_t counter)
 {
     static constexpr char PREFIX[] = "_PLAN0x";
-    char name[PLAN_NAME_SIZE];
-    char* const end = name + sizeof name;
-    std::memcpy(name, PREFIX, sizeof PREFIX - 1);
-    char* next = std::to_chars(name + sizeof PREFIX - 1, end, reinterpret_cast<uintptr_t>(engine), 16).ptr;
+    PlanName name;
+    char* const end = name.text + sizeof name.text;
+    std::memcpy(name.text, PREFIX, sizeof PREFIX - 1);
+    char* next = std::to_chars(name.text + sizeof PREFIX - 1, end, reinterpret_cast<uintptr_t>(engine), 16).ptr;
     *next++ = '_';
     next = std::to_chars(next, end, counter).ptr;
-    return std::string(name, next);
+    name.length = static_cast<size_t>(next - name.text);
+    return name;
 }
 
 std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sqlQuery)
@@ -109,10 +126,10 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
         log->LogInfo("Kestova", "KDataEngine", "Prepare", "Query: %s", query.c_str());
     }
 
-    auto executor = std::make_unique<KQueryExecutor>(GetStatement(), m_settings, query);
+    std::unique_ptr<KQueryExecutor> executor = NewExecutor(query);
     EndOpenStream();
 
-    executor->SetPlanName(FormatPlanName(this, m_settings->m_planCounter++));
+    executor->SetPlanName(FormatPlanName(this, m_settings->m_planCounter++).View());
     const std::string& planName = executor->GetPlanName();
     if (info) {
         log->LogInfo("Kestova", "KDataEngine", "Prepare", "Initializing prepared statement: %s", planName.c_str());

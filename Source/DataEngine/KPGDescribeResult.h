@@ -22,6 +22,8 @@ public:
 
     // False for an empty holder (no result taken over, or the end of a text's results).
     bool HasResult() const { return m_pgResult != nullptr; }
+    // Frees the result; the holder is as empty as a new one without a connection.
+    void Clear();
 
     const char* GetCommandDescripton(int n) const;
     const char* GetCommandStatus() const;

@@ -30,14 +30,16 @@ public:
                                                                  const Kit::WString& identifierQuote,
                                                                  bool filterAsIdentifier) override;
 
-    // The plan name of a prepare: "_PLAN", the engine's address as %p prints it, "_" and the
-    // connection's plan counter.
-    static std::string FormatPlanName(const void* engine, int32_t counter);
+    // The plan name of a prepare: "_PLAN", the engine's address as %p prints it, "_" (the
+    // prefix, the same for every prepare of an engine) and the connection's plan counter.
+    static std::string PlanNamePrefix(const void* engine);
+    static std::string FormatPlanName(const std::string& prefix, int32_t counter);
 
 private:
     void EndOpenStream();
 
     KSettings* m_settings; // not owned
+    const std::string m_planNamePrefix;
     bool m_directExecute;
     // The next Prepare is that of an SQLExecDirect, whose Execute follows at once.
     bool m_executesNext;

@@ -83,9 +83,9 @@ void KQueryExecutor::PreparedBuffers::ReleaseTexts()
     }
 }
 
-KQueryExecutor::KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query)
+KQueryExecutor::KQueryExecutor(Kit::IStatement* statement, KSettings* settings, std::string query)
     : m_log(statement->GetLog()), m_numParams(0), m_statement(statement), m_connection(&settings->m_pgConnection),
-      m_settings(settings), m_queryKind(QUERY_KIND_NONE), m_query(query), m_describeResult(nullptr, nullptr),
+      m_settings(settings), m_queryKind(QUERY_KIND_NONE), m_query(std::move(query)), m_describeResult(nullptr, nullptr),
       m_preparesOnExecute(false), m_executionSent(false), m_isStreaming(false), m_streamRowOffset(0),
       m_copyLocalCount(0), m_endOfLoadNeeded(false), m_warningListener(nullptr), m_inputParamSets(nullptr), m_outputParamSets(nullptr), m_paramSetStatus(nullptr),
       m_rowCounter(0)

@@ -93,7 +93,7 @@ public:
 
     // The executor of query (the translated text) for statement on the connection whose settings
     // (and client-library wrapper) are given. Not prepared until InitializePreparedExecutor.
-    KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query);
+    KQueryExecutor(Kit::IStatement* statement, KSettings* settings, std::string query);
     // Ends the connection's open batch-insert stream (whichever executor it belongs to) and closes
     // the prepared plan on the server.
     ~KQueryExecutor() override;

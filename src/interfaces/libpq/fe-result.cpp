@@ -155,12 +155,15 @@ void recycleResult(pg_result* res)
         res->rows = NULL;
         res->rowCapacity = 0;
     }
-    pg_result spare = pg_result();
-    spare.columns = res->columns;
-    spare.columnCapacity = res->columnCapacity;
-    spare.rows = res->rows;
-    spare.rowCapacity = res->rowCapacity;
-    *res = spare;
+    ColumnDescription* columns = res->columns;
+    const int columnCapacity = res->columnCapacity;
+    CellValue** rows = res->rows;
+    const int rowCapacity = res->rowCapacity;
+    *res = pg_result();
+    res->columns = columns;
+    res->columnCapacity = columnCapacity;
+    res->rows = rows;
+    res->rowCapacity = rowCapacity;
     if (!resultCache.give(res))
     {
         destroyResult(res);

@@ -228,37 +228,43 @@ TEST(ResultObject, AResultMadeAfterAClearedOneReadsNew)
     Result res(MakeAgain(clearedAt, PGRES_COMMAND_OK));
     ASSERT_NE(res.res, nullptr);
 
-    using Read = std::string (*)(const pg_result*);
-    const std::pair<Read, std::string> reads[] = {
-        {[](const pg_result* r) { return std::string(PQresStatus(PQresultStatus(r))); }, "PGRES_COMMAND_OK"},
-        {[](const pg_result* r) { return std::to_string(PQntuples(r)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQnfields(r)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQnparams(r)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQmsglength(r)); }, "0"},
-        {[](const pg_result* r) { return Text(PQcmdStatus(r)); }, "\"\""},
-        {[](const pg_result* r) { return Text(PQresultErrorMessage(r)); }, "\"\""},
-        {[](const pg_result* r) { return Text(PQresultErrorField(r, 'M')); }, "null"},
-        {[](const pg_result* r) { return Text(PQfname(r, 0)); }, "null"},
-        {[](const pg_result* r) { return Text(PQfschemaName(r, 0)); }, "null"},
-        {[](const pg_result* r) { return Text(PQftableName(r, 0)); }, "null"},
-        {[](const pg_result* r) { return std::to_string(PQftable(r, 0)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQftablecol(r, 0)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQftype(r, 0)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQfsize(r, 0)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQfmod(r, 0)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQfnullable(r, 0)); }, "1"},
-        {[](const pg_result* r) { return std::to_string(PQfidentity(r, 0)); }, "0"},
-        {[](const pg_result* r) { return Text(PQgetvalue(r, 0, 0)); }, "null"},
-        {[](const pg_result* r) { return std::to_string(PQgetlength(r, 0, 0)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQgetisnull(r, 0, 0)); }, "1"},
-        {[](const pg_result* r) { return std::to_string(PQparamtype(r, 0)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQparamtypmod(r, 0)); }, "-1"},
-        {[](const pg_result* r) { return std::to_string(PQparamnotnull(r, 0)); }, "0"},
-        {[](const pg_result* r) { return std::to_string(PQnCmdDesc(r)); }, "0"},
-    };
-    for (const auto& [read, expected] : reads)
+    struct Read
     {
-        EXPECT_EQ(read(res), expected);
+        const char* accessor;
+        std::string (*answer)(const pg_result*);
+        std::string expected;
+    };
+    const Read reads[] = {
+        {"PQresultStatus", [](const pg_result* r) { return std::to_string(PQresultStatus(r)); },
+         std::to_string(PGRES_COMMAND_OK)},
+        {"PQntuples", [](const pg_result* r) { return std::to_string(PQntuples(r)); }, "0"},
+        {"PQnfields", [](const pg_result* r) { return std::to_string(PQnfields(r)); }, "0"},
+        {"PQnparams", [](const pg_result* r) { return std::to_string(PQnparams(r)); }, "0"},
+        {"PQmsglength", [](const pg_result* r) { return std::to_string(PQmsglength(r)); }, "0"},
+        {"PQcmdStatus", [](const pg_result* r) { return Text(PQcmdStatus(r)); }, "\"\""},
+        {"PQresultErrorMessage", [](const pg_result* r) { return Text(PQresultErrorMessage(r)); }, "\"\""},
+        {"PQresultErrorField", [](const pg_result* r) { return Text(PQresultErrorField(r, 'M')); }, "null"},
+        {"PQfname", [](const pg_result* r) { return Text(PQfname(r, 0)); }, "null"},
+        {"PQfschemaName", [](const pg_result* r) { return Text(PQfschemaName(r, 0)); }, "null"},
+        {"PQftableName", [](const pg_result* r) { return Text(PQftableName(r, 0)); }, "null"},
+        {"PQftable", [](const pg_result* r) { return std::to_string(PQftable(r, 0)); }, "0"},
+        {"PQftablecol", [](const pg_result* r) { return std::to_string(PQftablecol(r, 0)); }, "0"},
+        {"PQftype", [](const pg_result* r) { return std::to_string(PQftype(r, 0)); }, "0"},
+        {"PQfsize", [](const pg_result* r) { return std::to_string(PQfsize(r, 0)); }, "0"},
+        {"PQfmod", [](const pg_result* r) { return std::to_string(PQfmod(r, 0)); }, "0"},
+        {"PQfnullable", [](const pg_result* r) { return std::to_string(PQfnullable(r, 0)); }, "1"},
+        {"PQfidentity", [](const pg_result* r) { return std::to_string(PQfidentity(r, 0)); }, "0"},
+        {"PQgetvalue", [](const pg_result* r) { return Text(PQgetvalue(r, 0, 0)); }, "null"},
+        {"PQgetlength", [](const pg_result* r) { return std::to_string(PQgetlength(r, 0, 0)); }, "0"},
+        {"PQgetisnull", [](const pg_result* r) { return std::to_string(PQgetisnull(r, 0, 0)); }, "1"},
+        {"PQparamtype", [](const pg_result* r) { return std::to_string(PQparamtype(r, 0)); }, "0"},
+        {"PQparamtypmod", [](const pg_result* r) { return std::to_string(PQparamtypmod(r, 0)); }, "-1"},
+        {"PQparamnotnull", [](const pg_result* r) { return std::to_string(PQparamnotnull(r, 0)); }, "0"},
+        {"PQnCmdDesc", [](const pg_result* r) { return std::to_string(PQnCmdDesc(r)); }, "0"},
+    };
+    for (const Read& read : reads)
+    {
+        EXPECT_EQ(read.answer(res), read.expected) << read.accessor;
     }
     // The bad indexes above tell no one: the new result has no receiver.
     EXPECT_EQ(sink.texts, std::vector<std::string>{});

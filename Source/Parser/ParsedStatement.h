@@ -33,6 +33,7 @@ public:
     static ParsedStatement tokenized(const std::string& statement, bool standardConformingStrings,
                                      bool convertSquareBracketIdentifiers);
 
+    // The translated text. The text itself is not kept: nothing reads it after the translation.
     std::string _parsedStatement;
     // A "?" outside quotes: the text takes parameters.
     bool _hasParameterMarkers = false;

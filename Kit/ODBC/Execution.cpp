@@ -36,11 +36,11 @@ IResult* CurrentResult(StmtHandle& stmt) {
   return results == nullptr ? nullptr : results->GetCurrentResult();
 }
 
-void PrepareStatement(StmtHandle& stmt, const std::string& text, bool direct) {
+void PrepareStatement(StmtHandle& stmt, std::string_view text, bool direct) {
   Discard(stmt);
   IDataEngine& engine = stmt.DataEngine();
   if (direct) engine.SetDirectExecute();
-  stmt.Executor() = engine.Prepare(WString(text));
+  stmt.Executor() = engine.Prepare(WString(text.data(), text.size(), ENC_UTF8));
   DescribeParameters(stmt);
   if (direct) return;
   // a prepared statement knows its result's columns before it runs

@@ -39,20 +39,23 @@ public:
 
     // A plan name held in place, so that naming a plan allocates nothing.
     struct PlanName {
-        char text[40];
+        static constexpr size_t CAPACITY = 40;
+        char text[CAPACITY];
         size_t length;
         std::string_view View() const { return {text, length}; }
     };
-    // The plan name of a prepare: "_PLAN", the engine's address as %p prints it, "_" and the
-    // connection's plan counter.
-    static PlanName FormatPlanName(const void* engine, int32_t counter);
+    // The plan name of a prepare: "_PLAN", the engine's address as %p prints it, "_" (the
+    // prefix, the same for every prepare of an engine) and the connection's plan counter.
+    static std::string PlanNamePrefix(const void* engine);
+    static PlanName FormatPlanName(const std::string& prefix, int32_t counter);
 
 private:
     // The executor for query: the one the kit handed back last, or a new one.
-    std::unique_ptr<KQueryExecutor> NewExecutor(const std::string& query);
+    std::unique_ptr<KQueryExecutor> NewExecutor(std::string query);
     void EndOpenStream();
 
     KSettings* m_settings; // not owned
+    const std::string m_planNamePrefix;
     bool m_directExecute;
     // The next Prepare is that of an SQLExecDirect, whose Execute follows at once.
     bool m_executesNext;

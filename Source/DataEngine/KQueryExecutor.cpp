@@ -83,12 +83,12 @@ void KQueryExecutor::PreparedBuffers::ReleaseTexts()
     }
 }
 
-KQueryExecutor::KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query)
+KQueryExecutor::KQueryExecutor(Kit::IStatement* statement, KSettings* settings, std::string query)
     : m_log(statement->GetLog()), m_statement(statement), m_connection(&settings->m_pgConnection),
       m_settings(settings), m_describeResult(nullptr, nullptr)
 {
     ForgetText();
-    Reuse(query);
+    Reuse(std::move(query));
 }
 
 KQueryExecutor::~KQueryExecutor()
@@ -105,9 +105,9 @@ void KQueryExecutor::Retire() noexcept
     m_retired = true;
 }
 
-void KQueryExecutor::Reuse(const std::string& query)
+void KQueryExecutor::Reuse(std::string query)
 {
-    m_query = query;
+    m_query = std::move(query);
     m_retired = false;
     LogEntrance("KQueryExecutor");
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class ClientException;
@@ -93,7 +94,7 @@ public:
 
     // The executor of query (the translated text) for statement on the connection whose settings
     // (and client-library wrapper) are given. Not prepared until InitializePreparedExecutor.
-    KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query);
+    KQueryExecutor(Kit::IStatement* statement, KSettings* settings, std::string query);
     // Ends the connection's open batch-insert stream (whichever executor it belongs to) and closes
     // the prepared plan on the server, unless Retire did.
     ~KQueryExecutor() override;
@@ -117,7 +118,7 @@ public:
     // serve another text of its statement (Reuse) as a new one would.
     void Retire() noexcept;
     // A retired executor takes query as a new executor would.
-    void Reuse(const std::string& query);
+    void Reuse(std::string query);
 
     // The name the statement was prepared under on the server; closed when the executor goes.
     void SetPlanName(std::string_view planName) { m_planName.assign(planName); }

@@ -254,6 +254,15 @@ TEST(ResultObject, AResultMadeAfterAClearedOneReadsNew)
         {"PQfmod", [](const pg_result* r) { return std::to_string(PQfmod(r, 0)); }, "0"},
         {"PQfnullable", [](const pg_result* r) { return std::to_string(PQfnullable(r, 0)); }, "1"},
         {"PQfidentity", [](const pg_result* r) { return std::to_string(PQfidentity(r, 0)); }, "0"},
+        {"PQfinfo",
+         [](const pg_result* r) {
+             const pg_column_info info = PQfinfo(r, 0);
+             return Text(info.name) + " " + Text(info.schemaName) + " " + Text(info.tableName) + " " +
+                    std::to_string(info.tableOid) + " " + std::to_string(info.columnNumber) + " " +
+                    std::to_string(info.typeOid) + " " + std::to_string(info.typeModifier) + " " +
+                    std::to_string(info.nullable) + " " + std::to_string(info.identity);
+         },
+         "null null null 0 0 0 0 1 0"},
         {"PQgetvalue", [](const pg_result* r) { return Text(PQgetvalue(r, 0, 0)); }, "null"},
         {"PQgetlength", [](const pg_result* r) { return std::to_string(PQgetlength(r, 0, 0)); }, "0"},
         {"PQgetisnull", [](const pg_result* r) { return std::to_string(PQgetisnull(r, 0, 0)); }, "1"},

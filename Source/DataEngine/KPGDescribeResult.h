@@ -36,7 +36,7 @@ public:
     // The OID of the table the column reads (0 for an expression) and the column's number in it.
     uint64_t GetFieldTableOid(int column) const { return PQftable(m_pgResult, column); }
     int GetFieldColumnNumber(int column) const { return PQftablecol(m_pgResult, column); }
-    // All of the above at once.
+    // Every part of the column's description in one call.
     pg_column_info GetFieldInfo(int column) const { return PQfinfo(m_pgResult, column); }
     uint64_t GetFieldType(int column) const { return PQftype(m_pgResult, column); }
     int GetFieldTypeModifier(int column) const { return PQfmod(m_pgResult, column); }

@@ -113,9 +113,9 @@ public:
     Kit::IResults* GetResults() override;
     uint16_t GetNumParams() override;
 
-    // Lets go of its text as the destructor does, and of everything else of it (description,
-    // results, pushed data, parameter buffers), keeping only storage, so that the executor can
-    // serve another text of its statement (Reuse) as a new one would.
+    // Ends what its text holds on the connection, as the destructor does, and forgets everything
+    // else of the text, keeping only storage, so that the executor can serve another text of its
+    // statement (Reuse) as a new one would.
     void Retire() noexcept;
     // A retired executor takes query as a new executor would.
     void Reuse(std::string query);

@@ -17,7 +17,7 @@ public:
     // Empties the list for other results. Its storage stays, and its first result, when a result
     // set, is kept aside, emptied, for the next AddResultSet.
     void Clear() noexcept;
-    // Appends a result set for statement, which every result of the list shares: the one kept
+    // Appends a result set of statement, the statement of every result of the list: the one kept
     // aside, or a new one.
     KPQResultSet& AddResultSet(Kit::IStatement* statement);
 

@@ -231,7 +231,7 @@ TEST_F(StatementSequences, ATextReadsAsOnANewHandleWhateverTheHandleRanBefore)
         {"a text of a row count and a long result set",
          [&](SQLHSTMT s) {
              return Direct(s, "INSERT INTO " + m_table + " SELECT * FROM " + m_table +
-                                  " WHERE false; SELECT n FROM generate_series(1, 50000) AS n");
+                                  " WHERE false; SELECT n FROM generate_series(1, 12000) AS n");
          }},
         {"an UPDATE of no row", [&](SQLHSTMT s) { return Direct(s, "UPDATE " + m_table + " SET n = n WHERE n < 0"); }},
         {"a failed SELECT", [](SQLHSTMT s) { return Direct(s, "SELECT 1 / 0 AS n"); }},

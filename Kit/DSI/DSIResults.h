@@ -18,6 +18,10 @@ public:
     bool Next() override;
     IResult* GetCurrentResult() override;
 
+protected:
+    // For a list that keeps results aside to reuse them.
+    std::vector<std::unique_ptr<IResult>>& Results() { return m_results; }
+
 private:
     std::vector<std::unique_ptr<IResult>> m_results;
     std::size_t m_current = 0;

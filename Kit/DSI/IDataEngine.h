@@ -20,6 +20,9 @@ public:
     virtual std::unique_ptr<IQueryExecutor> Prepare(const WString& sqlQuery) = 0;
     // The next Prepare is for a direct execution.
     virtual void SetDirectExecute() = 0;
+    // The kit is done with an executor that Prepare returned. What the executor holds for its text
+    // must go now, as if it were deleted; the engine may keep the object for a later Prepare.
+    virtual void ReleaseExecutor(std::unique_ptr<IQueryExecutor>) {}
 
     // The rows of a catalog table in the ODBC 3 shape of its catalog function.
     // escapeCharacter is the search-pattern escape; filterAsIdentifier is

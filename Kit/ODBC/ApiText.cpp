@@ -34,12 +34,22 @@ std::size_t CutPoint(const std::basic_string<unsigned char>& bytes, std::size_t 
 }  // namespace
 
 std::string ReadText(const void* text, SQLINTEGER length, bool wide) {
-  if (text == nullptr) return {};
+  std::string converted;
+  const std::string_view read = ReadTextView(text, length, wide, converted);
+  if (wide) return converted;
+  return std::string(read);
+}
+
+std::string_view ReadTextView(const void* text, SQLINTEGER length, bool wide, std::string& converted) {
+  if (text == nullptr) return "";
   if (length < 0 && length != SQL_NTS) ThrowOdbcError(DIAG_INVALID_STR_OR_BUF_LENGTH, "Invalid string or buffer length");
   const std::ptrdiff_t count = length == SQL_NTS ? -1 : length;
-  if (wide) return WideToUtf8(text, count);
+  if (wide) {
+    converted = WideToUtf8(text, count);
+    return converted;
+  }
   const char* narrow = static_cast<const char*>(text);
-  return count < 0 ? std::string(narrow) : std::string(narrow, static_cast<std::size_t>(count));
+  return count < 0 ? std::string_view(narrow) : std::string_view(narrow, static_cast<std::size_t>(count));
 }
 
 OutText OutText::InChars(void* buffer, SQLLEN capacityChars, bool wide) {

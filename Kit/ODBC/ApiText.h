@@ -3,6 +3,7 @@
 // with the standard truncation rules.
 
 #include <string>
+#include <string_view>
 
 #include "OdbcHeaders.h"
 
@@ -11,6 +12,9 @@ namespace Kit {
 // Reads an input string; `length` counts characters (code units) or is SQL_NTS.
 // A null pointer reads as the empty text. Other negative lengths are HY090.
 std::string ReadText(const void* text, SQLINTEGER length, bool wide);
+// The same without copying a narrow text: a view of the application's own buffer, or of
+// `converted` for a wide text. Never a null view: a null pointer reads as "".
+std::string_view ReadTextView(const void* text, SQLINTEGER length, bool wide, std::string& converted);
 
 // Where a call writes one text result. The capacity always counts bytes; callers whose
 // lengths count characters convert with UnitBytes().

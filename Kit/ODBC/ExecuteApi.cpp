@@ -12,7 +12,8 @@ namespace {
 SQLRETURN Prepare(SQLHSTMT handle, const void* text, SQLINTEGER length, bool wide) {
   return ApiCall<StmtHandle>(handle, [&](StmtHandle& stmt) -> SQLRETURN {
     CheckStatementState(stmt, StmtFunction::Prepare);
-    PrepareStatement(stmt, ReadText(text, length, wide), false);
+    std::string converted;
+    PrepareStatement(stmt, ReadTextView(text, length, wide, converted), false);
     return SQL_SUCCESS;
   });
 }
@@ -20,7 +21,8 @@ SQLRETURN Prepare(SQLHSTMT handle, const void* text, SQLINTEGER length, bool wid
 SQLRETURN ExecDirect(SQLHSTMT handle, const void* text, SQLINTEGER length, bool wide) {
   return ApiCall<StmtHandle>(handle, [&](StmtHandle& stmt) -> SQLRETURN {
     CheckStatementState(stmt, StmtFunction::ExecDirect);
-    PrepareStatement(stmt, ReadText(text, length, wide), true);
+    std::string converted;
+    PrepareStatement(stmt, ReadTextView(text, length, wide, converted), true);
     return ExecuteStatement(stmt);
   });
 }

@@ -5,13 +5,16 @@
 #include "RowDescription.h"
 #include "StatementStates.h"
 
+#include <utility>
+
 namespace Kit {
 namespace {
 
-// Forgets the previous text: its cursor, its pending results and its executor.
+// Forgets the previous text: its cursor, its pending results and its executor, which goes back
+// to the data engine that made it.
 void Discard(StmtHandle& stmt) {
   stmt.Cursor().Close();
-  stmt.Executor().reset();
+  if (stmt.Executor()) stmt.DataEngine().ReleaseExecutor(std::move(stmt.Executor()));
   stmt.CatalogResult().reset();
   DescribeColumns(stmt.Ird(), nullptr);
   stmt.prepared = false;
@@ -33,11 +36,11 @@ IResult* CurrentResult(StmtHandle& stmt) {
   return results == nullptr ? nullptr : results->GetCurrentResult();
 }
 
-void PrepareStatement(StmtHandle& stmt, const std::string& text, bool direct) {
+void PrepareStatement(StmtHandle& stmt, std::string_view text, bool direct) {
   Discard(stmt);
   IDataEngine& engine = stmt.DataEngine();
   if (direct) engine.SetDirectExecute();
-  stmt.Executor() = engine.Prepare(WString(text));
+  stmt.Executor() = engine.Prepare(WString(text.data(), text.size(), ENC_UTF8));
   DescribeParameters(stmt);
   if (direct) return;
   // a prepared statement knows its result's columns before it runs

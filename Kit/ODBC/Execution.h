@@ -2,7 +2,7 @@
 // Preparing and executing a statement through the driver's data engine and executor, and
 // moving through the results of an execution.
 
-#include <string>
+#include <string_view>
 
 #include "Handles.h"
 
@@ -10,8 +10,8 @@ namespace Kit {
 
 // SQLPrepare (direct false) and the first half of SQLExecDirect: a new executor for the text,
 // its parameters described, and the implementation row descriptor describing what a prepared
-// statement will return.
-void PrepareStatement(StmtHandle& stmt, const std::string& text, bool direct);
+// statement will return. The text is UTF-8.
+void PrepareStatement(StmtHandle& stmt, std::string_view text, bool direct);
 
 // SQLExecute and the second half of SQLExecDirect. SQL_NEED_DATA leaves the statement waiting
 // for values at execution.

@@ -49,9 +49,17 @@ ConverterPtr OpenAnsiConverter()
     return converter;
 }
 
+// Eight bytes at a time: texts are nearly always ASCII throughout.
 size_t AsciiPrefixLength(const char* bytes, size_t length)
 {
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080u;
     size_t ascii = 0;
+    for (uint64_t word; ascii + sizeof word <= length; ascii += sizeof word) {
+        std::memcpy(&word, bytes + ascii, sizeof word);
+        if ((word & HIGH_BITS) != 0) {
+            break;
+        }
+    }
     while (ascii < length && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
         ++ascii;
     }
@@ -67,11 +75,13 @@ bool DecodeUTF8(const char* bytes, size_t length, bool replace, std::u16string& 
         return false;
     }
     const size_t ascii = AsciiPrefixLength(bytes, length);
-    out.resize(length);
-    std::copy(bytes, bytes + ascii, out.begin());
     if (ascii == length) {
+        // Widened as the string is built, without filling it first.
+        out = std::u16string(bytes, bytes + length);
         return true;
     }
+    out.resize(length);
+    std::copy(bytes, bytes + ascii, out.begin());
     UErrorCode status = U_ZERO_ERROR;
     int32_t written = 0;
     int32_t substitutions = 0;

@@ -20,6 +20,16 @@ KBaseResultSet::KBaseResultSet(Kit::IStatement* statement)
     m_log->LogFunctionEntrance("Kestova", "KBaseResultSet", "KBaseResultSet");
 }
 
+void KBaseResultSet::ClearRows() noexcept
+{
+    m_result.Clear();
+    m_currentResultSetSize = -1;
+    m_previousChunkRows = 0;
+    m_rowItr = -1;
+    m_nextResult = nullptr;
+    m_failure.reset();
+}
+
 bool KBaseResultSet::DebugOn() const { return m_log->GetLogLevel() > Kit::LOG_INFO; }
 
 bool KBaseResultSet::DoMoveToNext()

@@ -30,6 +30,10 @@ public:
     bool DoMoveToNext();
 
 protected:
+    // Back to the state of a new result set: the server result released, no row, outside any
+    // chain.
+    void ClearRows() noexcept;
+
     Kit::IStatement* m_statement; // not owned
     Kit::ILogger* m_log;
     // The server result being read; empty until one is taken over.

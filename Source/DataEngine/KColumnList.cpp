@@ -12,6 +12,11 @@ namespace {
 // A name the server did not give reads as the empty one.
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
+bool IsSameName(const std::string& kept, const char* given)
+{
+    return given == nullptr || *given == '\0' ? kept.empty() : std::strcmp(kept.c_str(), given) == 0;
+}
+
 } // namespace
 
 KColumnList::KColumnList()
@@ -27,7 +32,7 @@ KColumnList::KColumnList(const KPGDescribeResult& description, KSettings& settin
     const int count = description.GetNumberOfFields();
     m_sources.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        m_sources.push_back(SourceOf(description, i));
+        m_sources.push_back(SourceOf(description.GetFieldInfo(i)));
     }
 }
 
@@ -39,36 +44,33 @@ bool KColumnList::IsBuiltFrom(const KPGDescribeResult& description, const KSetti
         return false;
     }
     for (size_t i = 0; i < m_sources.size(); ++i) {
-        if (!IsSame(m_sources[i], description, static_cast<int>(i))) {
+        if (!IsSame(m_sources[i], description.GetFieldInfo(static_cast<int>(i)))) {
             return false;
         }
     }
     return true;
 }
 
-KColumnList::ColumnSource KColumnList::SourceOf(const KPGDescribeResult& description, int column)
+KColumnList::ColumnSource KColumnList::SourceOf(const pg_column_info& column)
 {
-    return {OrEmpty(description.GetFieldName(column)),
-            OrEmpty(description.GetFieldTableName(column)),
-            OrEmpty(description.GetFieldSchemaName(column)),
-            description.GetFieldTableOid(column),
-            description.GetFieldColumnNumber(column),
-            description.GetFieldType(column),
-            description.GetFieldTypeModifier(column),
-            description.IsFieldNullable(column),
-            description.IsFieldIdentity(column)};
+    return {OrEmpty(column.name),
+            OrEmpty(column.tableName),
+            OrEmpty(column.schemaName),
+            column.tableOid,
+            column.columnNumber,
+            column.typeOid,
+            column.typeModifier,
+            column.nullable != 0,
+            column.identity != 0};
 }
 
-bool KColumnList::IsSame(const ColumnSource& source, const KPGDescribeResult& description, int column)
+bool KColumnList::IsSame(const ColumnSource& source, const pg_column_info& column)
 {
-    return source.typeOid == description.GetFieldType(column) && source.tableOid == description.GetFieldTableOid(column)
-        && source.columnNumber == description.GetFieldColumnNumber(column)
-        && source.typeModifier == description.GetFieldTypeModifier(column)
-        && source.nullable == description.IsFieldNullable(column)
-        && source.identity == description.IsFieldIdentity(column)
-        && std::strcmp(source.name.c_str(), OrEmpty(description.GetFieldName(column))) == 0
-        && std::strcmp(source.tableName.c_str(), OrEmpty(description.GetFieldTableName(column))) == 0
-        && std::strcmp(source.schemaName.c_str(), OrEmpty(description.GetFieldSchemaName(column))) == 0;
+    return source.typeOid == column.typeOid && source.tableOid == column.tableOid
+        && source.columnNumber == column.columnNumber && source.typeModifier == column.typeModifier
+        && source.nullable == (column.nullable != 0) && source.identity == (column.identity != 0)
+        && IsSameName(source.name, column.name) && IsSameName(source.tableName, column.tableName)
+        && IsSameName(source.schemaName, column.schemaName);
 }
 
 } // namespace Kestova

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct pg_column_info;
+
 namespace Kit {
 class ILogger;
 }
@@ -53,8 +55,8 @@ private:
         bool nullable;
         bool identity;
     };
-    static ColumnSource SourceOf(const KPGDescribeResult& description, int column);
-    static bool IsSame(const ColumnSource& source, const KPGDescribeResult& description, int column);
+    static ColumnSource SourceOf(const pg_column_info& column);
+    static bool IsSame(const ColumnSource& source, const pg_column_info& column);
 
     KResultColumns m_columns;
     std::vector<uint64_t> m_typeOids;

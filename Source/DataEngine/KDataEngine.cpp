@@ -8,34 +8,56 @@
 #include "KQueryExecutor.h"
 #include "ParsedStatement.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <strings.h>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace Kestova {
 
 namespace {
 
-constexpr size_t PLAN_NAME_SIZE = 40;
+// A sign and ten digits.
+constexpr size_t COUNTER_SIZE = std::numeric_limits<int32_t>::digits10 + 2;
 
 bool IsWordCharacter(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// Whether the text's first word is word, in any letter case.
-bool StartsWithWord(const std::string& text, const char* word)
+bool IsBlank(char c)
 {
-    const size_t start = text.find_first_not_of(" \t\r\n");
-    const size_t length = std::strlen(word);
-    if (start == std::string::npos || text.size() - start < length
-        || strncasecmp(text.c_str() + start, word, length) != 0) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether the text's first word is word (in upper case), in any letter case. Asked of every direct
+// statement: by hand, without the library's general search and locale-aware comparison.
+bool StartsWithWord(const std::string& text, std::string_view word)
+{
+    size_t start = 0;
+    while (start < text.size() && IsBlank(text[start])) {
+        ++start;
+    }
+    if (text.size() - start < word.size()) {
         return false;
     }
-    return start + length == text.size() || !IsWordCharacter(text[start + length]);
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (AsciiUpper(text[start + i]) != word[i]) {
+            return false;
+        }
+    }
+    const size_t end = start + word.size();
+    return end == text.size() || !IsWordCharacter(text[end]);
 }
 
 // A statement that runs as soon as it is described, without the driver looking at the
@@ -52,11 +74,14 @@ bool RunsWithoutDescription(const ParsedStatement& parsed)
 KDataEngine::KDataEngine(Kit::IStatement* statement)
     : Kit::DSIDataEngine(statement),
       m_settings(&static_cast<KConnection*>(statement->GetParentConnection())->GetSettings()),
+      m_planNamePrefix(PlanNamePrefix(this)),
       m_directExecute(false),
       m_executesNext(false)
 {
     statement->GetLog()->LogFunctionEntrance("Kestova", "KDataEngine", "KDataEngine");
 }
+
+KDataEngine::~KDataEngine() = default;
 
 void KDataEngine::SetDirectExecute()
 {
@@ -64,17 +89,42 @@ void KDataEngine::SetDirectExecute()
     m_executesNext = true;
 }
 
-// Formatted by hand: a formatted-output call per statement costs more than the rest of naming.
-std::string KDataEngine::FormatPlanName(const void* engine, int32_t counter)
+void KDataEngine::ReleaseExecutor(std::unique_ptr<Kit::IQueryExecutor> executor)
+{
+    // This engine's Prepare made it.
+    m_spareExecutor.reset(static_cast<KQueryExecutor*>(executor.release()));
+    m_spareExecutor->Retire();
+}
+
+std::unique_ptr<KQueryExecutor> KDataEngine::NewExecutor(std::string query)
+{
+    if (m_spareExecutor == nullptr) {
+        return std::make_unique<KQueryExecutor>(GetStatement(), m_settings, std::move(query));
+    }
+    m_spareExecutor->Reuse(std::move(query));
+    return std::move(m_spareExecutor);
+}
+
+// Formatted by hand: a formatted-output call costs more than the rest of naming.
+std::string KDataEngine::PlanNamePrefix(const void* engine)
 {
     static constexpr char PREFIX[] = "_PLAN0x";
-    char name[PLAN_NAME_SIZE];
+    char name[PlanName::CAPACITY];
     char* const end = name + sizeof name;
     std::memcpy(name, PREFIX, sizeof PREFIX - 1);
     char* next = std::to_chars(name + sizeof PREFIX - 1, end, reinterpret_cast<uintptr_t>(engine), 16).ptr;
     *next++ = '_';
-    next = std::to_chars(next, end, counter).ptr;
     return std::string(name, next);
+}
+
+KDataEngine::PlanName KDataEngine::FormatPlanName(const std::string& prefix, int32_t counter)
+{
+    PlanName name;
+    const size_t length = std::min(prefix.size(), sizeof name.text - COUNTER_SIZE);
+    std::memcpy(name.text, prefix.data(), length);
+    const char* const end = std::to_chars(name.text + length, name.text + sizeof name.text, counter).ptr;
+    name.length = static_cast<size_t>(end - name.text);
+    return name;
 }
 
 std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sqlQuery)
@@ -95,36 +145,36 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
                                   {Kit::WString("Empty query")});
     }
 
-    const ParsedStatement parsed(sqlQuery, m_settings->m_convertSquareBracketIdentifiers);
+    ParsedStatement parsed(sqlQuery, m_settings->m_convertSquareBracketIdentifiers);
     if (parsed._hasMarkersInSeveralStatements) {
         throw Kit::ErrorException(Kit::DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED, K_COMPONENT_ID,
                                   K_PARAMETERS_IN_SEVERAL_STATEMENTS_MSGID());
     }
-    const std::string& query = parsed._parsedStatement;
     if (info) {
         if (sqlQuery.Find(u'\0') != Kit::WString::npos) {
             log->LogInfo("Kestova", "KDataEngine", "Prepare",
                          "Query string size mismatch, possible NULL characters in query.");
         }
-        log->LogInfo("Kestova", "KDataEngine", "Prepare", "Query: %s", query.c_str());
+        log->LogInfo("Kestova", "KDataEngine", "Prepare", "Query: %s", parsed._parsedStatement.c_str());
     }
+    const bool preparesOnExecute = executesNext && RunsWithoutDescription(parsed);
 
-    auto executor = std::make_unique<KQueryExecutor>(GetStatement(), m_settings, query);
+    std::unique_ptr<KQueryExecutor> executor = NewExecutor(std::move(parsed._parsedStatement));
     EndOpenStream();
 
-    executor->SetPlanName(FormatPlanName(this, m_settings->m_planCounter++));
+    executor->SetPlanName(FormatPlanName(m_planNamePrefix, m_settings->m_planCounter++).View());
     const std::string& planName = executor->GetPlanName();
     if (info) {
         log->LogInfo("Kestova", "KDataEngine", "Prepare", "Initializing prepared statement: %s", planName.c_str());
     }
 
-    if (executesNext && RunsWithoutDescription(parsed)) {
+    if (preparesOnExecute) {
         // Prepared together with its execution, in one exchange with the server.
         executor->PrepareWithExecution();
         return executor;
     }
     try {
-        KPGDescribeResult description = m_settings->m_pgConnection.Prepare(planName, query);
+        KPGDescribeResult description = m_settings->m_pgConnection.Prepare(planName, executor->GetQuery());
         // A text of several statements is described by several commands: it runs unprepared.
         if (description.GetNumberOfCommandDescriptors() == 1) {
             executor->InitializePreparedExecutor(description);

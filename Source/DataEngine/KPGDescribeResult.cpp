@@ -9,7 +9,9 @@ KPGDescribeResult::KPGDescribeResult(pg_conn* connection, pg_result* result)
 {
 }
 
-KPGDescribeResult::~KPGDescribeResult()
+KPGDescribeResult::~KPGDescribeResult() { Clear(); }
+
+void KPGDescribeResult::Clear()
 {
     PQclear(m_pgResult);
     m_pgResult = nullptr;
@@ -24,9 +26,7 @@ KPGDescribeResult::KPGDescribeResult(KPGDescribeResult&& source) : m_pgConn(null
 KPGDescribeResult& KPGDescribeResult::operator=(const KPGDescribeResult& source)
 {
     if (this != &source) {
-        PQclear(m_pgResult);
-        m_pgResult = nullptr;
-        m_pgConn = nullptr;
+        Clear();
         TakeOver(source);
     }
     return *this;

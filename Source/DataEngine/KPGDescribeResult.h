@@ -22,6 +22,8 @@ public:
 
     // False for an empty holder (no result taken over, or the end of a text's results).
     bool HasResult() const { return m_pgResult != nullptr; }
+    // Frees the result; the holder is as empty as a new one without a connection.
+    void Clear();
 
     const char* GetCommandDescripton(int n) const;
     const char* GetCommandStatus() const;
@@ -34,6 +36,8 @@ public:
     // The OID of the table the column reads (0 for an expression) and the column's number in it.
     uint64_t GetFieldTableOid(int column) const { return PQftable(m_pgResult, column); }
     int GetFieldColumnNumber(int column) const { return PQftablecol(m_pgResult, column); }
+    // Every part of the column's description in one call.
+    pg_column_info GetFieldInfo(int column) const { return PQfinfo(m_pgResult, column); }
     uint64_t GetFieldType(int column) const { return PQftype(m_pgResult, column); }
     int GetFieldTypeModifier(int column) const { return PQfmod(m_pgResult, column); }
     int GetNumberOfCommandDescriptors() const;

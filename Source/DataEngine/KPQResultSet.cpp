@@ -33,6 +33,12 @@ KPQResultSet::KPQResultSet(Kit::IStatement* statement) : KBaseResultSet(statemen
 
 KPQResultSet::~KPQResultSet() = default;
 
+void KPQResultSet::Clear() noexcept
+{
+    ClearRows();
+    m_columns = NoColumns();
+}
+
 void KPQResultSet::Initialize(KPGResult& result, bool setupColumns)
 {
     m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "Initialize");

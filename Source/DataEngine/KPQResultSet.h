@@ -19,6 +19,9 @@ public:
     explicit KPQResultSet(Kit::IStatement* statement);
     ~KPQResultSet() override;
 
+    // Back to the state of a new result set: the server result released, no columns, outside any
+    // chain.
+    void Clear() noexcept;
     // Takes the server result over (result is left empty) and restarts the row counters; with
     // setupColumns the columns come from the result itself.
     void Initialize(KPGResult& result, bool setupColumns);

@@ -83,22 +83,67 @@ void KQueryExecutor::PreparedBuffers::ReleaseTexts()
     }
 }
 
-KQueryExecutor::KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query)
-    : m_log(statement->GetLog()), m_numParams(0), m_statement(statement), m_connection(&settings->m_pgConnection),
-      m_settings(settings), m_queryKind(QUERY_KIND_NONE), m_query(query), m_describeResult(nullptr, nullptr),
-      m_preparesOnExecute(false), m_executionSent(false), m_isStreaming(false), m_streamRowOffset(0),
-      m_copyLocalCount(0), m_endOfLoadNeeded(false), m_warningListener(nullptr), m_inputParamSets(nullptr), m_outputParamSets(nullptr), m_paramSetStatus(nullptr),
-      m_rowCounter(0)
+KQueryExecutor::KQueryExecutor(Kit::IStatement* statement, KSettings* settings, std::string query)
+    : m_log(statement->GetLog()), m_statement(statement), m_connection(&settings->m_pgConnection),
+      m_settings(settings), m_describeResult(nullptr, nullptr)
 {
-    LogEntrance("KQueryExecutor");
+    ForgetText();
+    Reuse(std::move(query));
 }
 
 KQueryExecutor::~KQueryExecutor()
+{
+    if (!m_retired) {
+        EndOnConnection();
+    }
+}
+
+void KQueryExecutor::Retire() noexcept
+{
+    EndOnConnection();
+    ForgetText();
+    m_retired = true;
+}
+
+void KQueryExecutor::Reuse(std::string query)
+{
+    m_query = std::move(query);
+    m_retired = false;
+    LogEntrance("KQueryExecutor");
+}
+
+void KQueryExecutor::EndOnConnection() noexcept
 {
     FinishAnyStream();
     if (!m_planName.empty()) {
         m_connection->SendClosePrepared(m_planName);
     }
+}
+
+// Containers are emptied rather than replaced, so that the next text reuses their storage. The
+// parameter buffers stay: an execution fills them afresh, and another text keeps them only for
+// parameters of the same types.
+void KQueryExecutor::ForgetText() noexcept
+{
+    m_results.Clear();
+    m_numParams = 0;
+    m_paramTypes.clear();
+    m_queryKind = QUERY_KIND_NONE;
+    m_query.clear();
+    m_planName.clear();
+    m_describeResult.Clear();
+    m_pushedData.clear();
+    m_preparesOnExecute = false;
+    m_executionSent = false;
+    m_isStreaming = false;
+    m_streamRowOffset = 0;
+    m_copyLocalCount = 0;
+    m_endOfLoadNeeded = false;
+    m_warningListener = nullptr;
+    m_inputParamSets = nullptr;
+    m_outputParamSets = nullptr;
+    m_paramSetStatus = nullptr;
+    m_rowCounter = 0;
 }
 
 // A destructor must not throw: a failure to end the stream is logged, and the connection is left
@@ -163,13 +208,14 @@ void KQueryExecutor::InitializePreparedExecutor(KPGDescribeResult& description)
     for (int i = 0; i < m_numParams; ++i) {
         m_paramTypes.push_back(m_describeResult.GetParameterType(i));
     }
-    m_preparedBuffers.reset();
+    // Buffers an earlier text left serve parameters of the same types.
+    if (m_preparedBuffers && m_preparedBuffers->arrays.types != m_paramTypes) {
+        m_preparedBuffers.reset();
+    }
 
     const char* command = m_describeResult.GetCommandDescripton(0);
     if (IsResultSetCommand(command)) {
-        auto resultSet = std::make_unique<KPQResultSet>(m_statement);
-        resultSet->SetupColumns(m_describeResult);
-        m_results.AddResult(std::move(resultSet));
+        m_results.AddResultSet(m_statement).SetupColumns(m_describeResult);
         m_queryKind = QUERY_KIND_SELECT;
         return;
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -93,9 +94,9 @@ public:
 
     // The executor of query (the translated text) for statement on the connection whose settings
     // (and client-library wrapper) are given. Not prepared until InitializePreparedExecutor.
-    KQueryExecutor(Kit::IStatement* statement, KSettings* settings, const std::string& query);
+    KQueryExecutor(Kit::IStatement* statement, KSettings* settings, std::string query);
     // Ends the connection's open batch-insert stream (whichever executor it belongs to) and closes
-    // the prepared plan on the server.
+    // the prepared plan on the server, unless Retire did.
     ~KQueryExecutor() override;
 
     KQueryExecutor(const KQueryExecutor&) = delete;
@@ -112,8 +113,15 @@ public:
     Kit::IResults* GetResults() override;
     uint16_t GetNumParams() override;
 
+    // Ends what its text holds on the connection, as the destructor does, and forgets everything
+    // else of the text, keeping only storage, so that the executor can serve another text of its
+    // statement (Reuse) as a new one would.
+    void Retire() noexcept;
+    // A retired executor takes query as a new executor would.
+    void Reuse(std::string query);
+
     // The name the statement was prepared under on the server; closed when the executor goes.
-    void SetPlanName(std::string planName) { m_planName = std::move(planName); }
+    void SetPlanName(std::string_view planName) { m_planName.assign(planName); }
     const std::string& GetPlanName() const { return m_planName; }
     // Leaves preparing to Execute, which prepares, describes and runs the statement in one exchange
     // with the server. Only for a direct execution of a single statement without parameters.
@@ -148,7 +156,11 @@ private:
     static std::unique_ptr<KSimpleRowCountResult> MakeRowCountResult(const char* command);
     void PromoteToStream(const char* streamingCommand);
     bool IsDirectBatchInsert() const;
+    // What the text holds on the connection goes: the open stream and the plan.
+    void EndOnConnection() noexcept;
     void FinishAnyStream() noexcept;
+    // Every member that belongs to one text back to where a new executor starts.
+    void ForgetText() noexcept;
 
     // Converts the next parameter set (setNumber counts the sets, from 1) into server text. True
     // when the set failed: the error was posted as a warning and, with rejectedRows (the stream),
@@ -205,12 +217,13 @@ private:
     // The connection's wrapper and, holding it, its settings; neither owned.
     KPGConnection* m_connection;
     KSettings* m_settings;
+    // The rest belongs to the text; ForgetText resets all of it.
     KResults m_results;
     QueryKind m_queryKind;
     std::string m_query;
     std::string m_planName;
     KPGDescribeResult m_describeResult;
-    // Made by the first execution on the prepared path.
+    // Made by the first execution on the prepared path, for the parameters' types.
     std::optional<PreparedBuffers> m_preparedBuffers;
     // By parameter-set number (from 1), per parameter, the pieces pushed so far.
     std::map<uint64_t, std::vector<std::vector<PushedData>>> m_pushedData;
@@ -232,6 +245,9 @@ private:
     Kit::IParameterSetStatusSet* m_paramSetStatus;
     // Prepared path: the sets that failed before reaching the server; stream: see ExecuteStream.
     int64_t m_rowCounter;
+
+    // Retire let go of the text; nothing is left for the destructor to end.
+    bool m_retired;
 };
 
 } // namespace Kestova

@@ -354,7 +354,7 @@ void KQueryExecutor::SetSetStatus(Kit::DSIParamSetStatus status, bool hasSet)
 void KQueryExecutor::ExecuteSimple(KPGResult& result)
 {
     // Each execution makes the results of its own statements.
-    m_results = KResults();
+    m_results.Clear();
     const KPGDescribeResult parsed = m_connection->Parse(m_query);
     KNextResultHolder* previous = nullptr;
     for (int i = 0; i < parsed.GetNumberOfCommandDescriptors(); ++i) {
@@ -362,10 +362,9 @@ void KQueryExecutor::ExecuteSimple(KPGResult& result)
         Kit::IResult* added = nullptr;
         KNextResultHolder* holder = nullptr;
         if (IsResultSetCommand(command)) {
-            auto resultSet = std::make_unique<KPQResultSet>(m_statement);
-            added = resultSet.get();
-            holder = resultSet.get();
-            m_results.AddResult(std::move(resultSet));
+            KPQResultSet& resultSet = m_results.AddResultSet(m_statement);
+            added = &resultSet;
+            holder = &resultSet;
         } else {
             if (command != nullptr && std::string(command).compare(0, 10, "COPY_LOCAL") == 0) {
                 m_queryKind = QUERY_KIND_COPY_LOCAL;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "DSIResults.h"
+#include "KPQResultSet.h"
+
+#include <memory>
 
 namespace Kestova {
 
@@ -10,6 +13,18 @@ class KResults : public Kit::DSIResults {
 public:
     // Throws the failure of the statement whose result it moves onto.
     bool Next() override;
+
+    // Empties the list for other results. Its storage stays, and its first result, when a result
+    // set, is kept aside, emptied, for the next AddResultSet.
+    void Clear() noexcept;
+    // Appends a result set of statement, the statement of every result of the list: the one kept
+    // aside, or a new one.
+    KPQResultSet& AddResultSet(Kit::IStatement* statement);
+
+private:
+    // The result set AddResultSet put first in the list; null when the first is none.
+    KPQResultSet* m_firstResultSet = nullptr;
+    std::unique_ptr<KPQResultSet> m_spareResultSet;
 };
 
 } // namespace Kestova

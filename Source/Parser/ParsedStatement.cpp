@@ -26,10 +26,36 @@ Token key(std::string text)
     return Token(std::move(text), QUOTE_NONE(), 0);
 }
 
-// Outside quotes and comments, the characters that tokenize as they stand and are never translated.
-bool isPlainTextChar(char c)
+// What a character outside quotes and comments is to the shortcut for plain text.
+enum class PlainKind : unsigned char {
+    // Tokenizes as it stands and is copied.
+    WORD,
+    NOISE,
+    SEPARATOR,
+    MARKER,
+    // Copied, but a comment begins where "-" follows "-" or "*" follows "/".
+    DASH,
+    SLASH,
+    STAR,
+    // Quotes, dollar signs, brackets and braces: only the tokenizer reads them.
+    TRANSLATED,
+};
+
+constexpr PlainKind plainKind(char c)
 {
+    if (isNoise(c))
+        return PlainKind::NOISE;
     switch (c) {
+    case ';':
+        return PlainKind::SEPARATOR;
+    case '?':
+        return PlainKind::MARKER;
+    case '-':
+        return PlainKind::DASH;
+    case '/':
+        return PlainKind::SLASH;
+    case '*':
+        return PlainKind::STAR;
     case '\'':
     case '"':
     case '$':
@@ -37,33 +63,57 @@ bool isPlainTextChar(char c)
     case ']':
     case '{':
     case '}':
+        return PlainKind::TRANSLATED;
+    default:
+        return PlainKind::WORD;
+    }
+}
+
+// Looked up by byte: the shortcut reads every character of nearly every statement.
+struct PlainKinds {
+    constexpr PlainKinds() : ofByte()
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            ofByte[byte] = plainKind(static_cast<char>(byte));
+    }
+
+    PlainKind operator[](char c) const { return ofByte[static_cast<unsigned char>(c)]; }
+
+    PlainKind ofByte[256];
+};
+
+constexpr PlainKinds PLAIN_KINDS;
+
+// Whether a unit of the text stands for one ASCII character other than NUL: a byte always stands
+// for itself (bytes 0x80 and above are word characters).
+constexpr bool isNarrowed(char)
+{
+    return true;
+}
+
+constexpr bool isNarrowed(char16_t unit)
+{
+    return unit != u'\0' && unit < 0x80;
+}
+
+// Whether a character of kind (not a word's, noise or a separator) keeps the text plain after previous.
+bool staysPlain(PlainKind kind, char previous)
+{
+    switch (kind) {
+    case PlainKind::DASH:
+        return previous != '-';
+    case PlainKind::STAR:
+        return previous != '/';
+    case PlainKind::TRANSLATED:
         return false;
     default:
         return true;
     }
 }
 
-// Text of ASCII characters only, as nearly every statement is, converts one byte per character
-// without the general conversion; false leaves the rest to it.
-bool asciiWithNulsEscaped(const std::u16string& statement, std::string& converted)
-{
-    converted.reserve(statement.size());
-    for (const char16_t c : statement) {
-        if (c == u'\0')
-            converted += "\\000";
-        else if (c < 0x80)
-            converted += static_cast<char>(c);
-        else
-            return false;
-    }
-    return true;
-}
-
+// The server's text ends at a NUL: each is written as the octal escape "\000".
 std::string withNulsEscaped(const Kit::WString& statement)
 {
-    std::string converted;
-    if (asciiWithNulsEscaped(statement.GetUTF16(), converted))
-        return converted;
     if (statement.Find(u'\0') == Kit::WString::npos)
         return statement.GetAsUTF8();
     Kit::WString escaped(statement);
@@ -78,75 +128,100 @@ ParsedStatement::EscapeSequence::EscapeSequence(Token keyword, Token argument)
 {
 }
 
-ParsedStatement::ParsedStatement(std::string statement, bool standardConformingStrings,
-                                 bool convertSquareBracketIdentifiers)
-    : ParsedStatement(std::move(statement), standardConformingStrings, convertSquareBracketIdentifiers, true)
+ParsedStatement::ParsedStatement(bool standardConformingStrings, bool convertSquareBracketIdentifiers)
+    : _standardConformingStrings(standardConformingStrings),
+      _convertSquareBracketIdentifiers(convertSquareBracketIdentifiers)
 {
+}
+
+ParsedStatement::ParsedStatement(const std::string& statement, bool standardConformingStrings,
+                                 bool convertSquareBracketIdentifiers)
+    : ParsedStatement(standardConformingStrings, convertSquareBracketIdentifiers)
+{
+    _translate(statement);
 }
 
 ParsedStatement::ParsedStatement(const Kit::WString& statement, bool convertSquareBracketIdentifiers)
-    : ParsedStatement(withNulsEscaped(statement), true, convertSquareBracketIdentifiers)
+    : ParsedStatement(true, convertSquareBracketIdentifiers)
 {
+    const std::u16string& units = statement.GetUTF16();
+    if (!_translatePlainText(units.data(), units.size()))
+        _translate(withNulsEscaped(statement));
 }
 
-ParsedStatement ParsedStatement::tokenized(std::string statement, bool standardConformingStrings,
+ParsedStatement ParsedStatement::tokenized(const std::string& statement, bool standardConformingStrings,
                                            bool convertSquareBracketIdentifiers)
 {
-    return ParsedStatement(std::move(statement), standardConformingStrings, convertSquareBracketIdentifiers, false);
+    ParsedStatement parsed(standardConformingStrings, convertSquareBracketIdentifiers);
+    parsed._parse(statement);
+    return parsed;
 }
 
-ParsedStatement::ParsedStatement(std::string statement, bool standardConformingStrings,
-                                 bool convertSquareBracketIdentifiers, bool plainTextShortcut)
-    : _statement(std::move(statement)),
-      _standardConformingStrings(standardConformingStrings),
-      _convertSquareBracketIdentifiers(convertSquareBracketIdentifiers)
+void ParsedStatement::_translate(const std::string& statement)
 {
-    if (!plainTextShortcut || !_translatePlainText())
-        _parse();
-    // The flags above read comments as text; only when they allow it is the text read again.
-    _hasMarkersInSeveralStatements =
-        _hasParameterMarkers && _mayHoldSeveralStatements && _findMarkersInSeveralStatements();
+    if (!_translatePlainText(statement.data(), statement.size()))
+        _parse(statement);
 }
 
 // Most statements hold no quote, dollar sign, bracket, brace or comment. Such a text tokenizes
 // into words and one-character tokens only, none of them translated: the result is the text with
-// its whitespace trimmed and every run of it collapsed to one space, which one pass gives.
-bool ParsedStatement::_translatePlainText()
+// its whitespace trimmed and every run of it collapsed to one space, which one pass gives. Wide
+// text takes it only while it is ASCII without NUL characters; the rest needs converting first.
+template <typename Unit>
+bool ParsedStatement::_translatePlainText(const Unit* statement, size_t length)
 {
-    std::string translated(_statement.size(), '\0');
-    char* const begin = translated.data();
+    _parsedStatement.resize(length);
+    // Through local pointers and flags: a store of a char may alias anything, even the members.
+    const Unit* const end = statement + length;
+    char* const begin = _parsedStatement.data();
     char* out = begin;
-    bool spacePending = false;
-    char previous = 0;
-    for (const char c : _statement) {
-        if (isNoise(c)) {
-            spacePending = out != begin;
-        } else {
-            if (!isPlainTextChar(c) || (c == '-' && previous == '-') || (c == '*' && previous == '/'))
-                return false;
-            if (spacePending)
-                *out++ = ' ';
-            spacePending = false;
-            *out++ = c;
+    bool afterSeparator = false;
+    bool markers = false;
+    bool several = false;
+    for (const Unit* in = statement; in != end; ++in) {
+        if (!isNarrowed(*in)) {
+            _parsedStatement.clear();
+            return false;
         }
-        previous = c;
+        const char c = static_cast<char>(*in);
+        const PlainKind kind = PLAIN_KINDS[c];
+        if (kind == PlainKind::NOISE) {
+            // One space for a run, none at the start (nor, below, at the end).
+            if (out != begin && out[-1] != ' ')
+                *out++ = ' ';
+            continue;
+        }
+        if (kind == PlainKind::SEPARATOR) {
+            afterSeparator = true;
+        } else {
+            several = several || afterSeparator;
+            if (kind != PlainKind::WORD) {
+                if (!staysPlain(kind, in == statement ? 0 : static_cast<char>(in[-1]))) {
+                    _parsedStatement.clear();
+                    return false;
+                }
+                markers = markers || kind == PlainKind::MARKER;
+            }
+        }
+        *out++ = c;
     }
-    translated.resize(static_cast<std::string::size_type>(out - begin));
-    const std::string::size_type separator = translated.find(';');
-    _hasParameterMarkers = translated.find('?') != std::string::npos;
-    _mayHoldSeveralStatements =
-        separator != std::string::npos && translated.find_first_not_of("; ", separator) != std::string::npos;
-    _parsedStatement = std::move(translated);
+    if (out != begin && out[-1] == ' ')
+        --out;
+    _parsedStatement.resize(static_cast<std::string::size_type>(out - begin));
+    _hasParameterMarkers = markers;
+    _mayHoldSeveralStatements = several;
+    // Without comments, nothing hides a marker or a statement from the flags.
+    _hasMarkersInSeveralStatements = markers && several;
     return true;
 }
 
-void ParsedStatement::_parse()
+void ParsedStatement::_parse(const std::string& statement)
 {
-    Tokenizer tokenizer(_statement, _standardConformingStrings, _convertSquareBracketIdentifiers);
+    Tokenizer tokenizer(statement, _standardConformingStrings, _convertSquareBracketIdentifiers);
     std::vector<EscapeSequence> open;
     bool afterSeparator = false;
     // Room for the text and a few escape rewrites, so the result is rarely moved while it grows.
-    _parsedStatement.reserve(_statement.size() + 32);
+    _parsedStatement.reserve(statement.size() + 32);
 
     const auto append = [&](const Token& token) { _append(token, afterSeparator); };
     const auto emit = [&](const Token& token) {
@@ -183,6 +258,9 @@ void ParsedStatement::_parse()
             emit(token);
         }
     }
+    // The flags above read comments as text; only when they allow it is the text read again.
+    _hasMarkersInSeveralStatements =
+        _hasParameterMarkers && _mayHoldSeveralStatements && _findMarkersInSeveralStatements(statement);
 }
 
 // Renders one output token and notes what its unquoted text holds.
@@ -207,9 +285,9 @@ void ParsedStatement::_append(const Token& token, bool& afterSeparator)
 
 // Tokens, skipping comments: an unquoted token ends at the end of a comment in it, so the comment
 // runs from its opening marker to the token's end.
-bool ParsedStatement::_findMarkersInSeveralStatements() const
+bool ParsedStatement::_findMarkersInSeveralStatements(const std::string& statement) const
 {
-    Tokenizer tokenizer(_statement, _standardConformingStrings, _convertSquareBracketIdentifiers);
+    Tokenizer tokenizer(statement, _standardConformingStrings, _convertSquareBracketIdentifiers);
     bool marker = false;
     bool afterSeparator = false;
     bool several = false;

@@ -2,6 +2,7 @@
 
 #include "Token.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,17 +22,18 @@ class Tokenizer;
 class ParsedStatement {
 public:
     // convertSquareBracketIdentifiers is the connection's "ConvertSquareBracketIdentifiers" setting.
-    ParsedStatement(std::string statement, bool standardConformingStrings, bool convertSquareBracketIdentifiers);
+    ParsedStatement(const std::string& statement, bool standardConformingStrings,
+                    bool convertSquareBracketIdentifiers);
     // An application's text as the driver sends it: NUL characters written as the octal escape
     // "\000" (the server's text ends at a NUL), with standard-conforming strings.
     ParsedStatement(const Kit::WString& statement, bool convertSquareBracketIdentifiers);
 
     // The same translation always made through the tokenizer, without the shortcut for texts
     // that have nothing to translate; the two must agree on everything they report.
-    static ParsedStatement tokenized(std::string statement, bool standardConformingStrings,
+    static ParsedStatement tokenized(const std::string& statement, bool standardConformingStrings,
                                      bool convertSquareBracketIdentifiers);
 
-    const std::string _statement;
+    // The translated text. The text itself is not kept: nothing reads it after the translation.
     std::string _parsedStatement;
     // A "?" outside quotes: the text takes parameters.
     bool _hasParameterMarkers = false;
@@ -72,12 +74,14 @@ private:
     using FunctionTable = std::map<Token, FunctionRewrite>;
     using RewriteTable = std::map<Token, Token>;
 
-    ParsedStatement(std::string statement, bool standardConformingStrings, bool convertSquareBracketIdentifiers,
-                    bool plainTextShortcut);
+    ParsedStatement(bool standardConformingStrings, bool convertSquareBracketIdentifiers);
 
-    bool _translatePlainText();
-    void _parse();
-    bool _findMarkersInSeveralStatements() const;
+    // Units are bytes of UTF-8 or, from the application's wide text, UTF-16 code units.
+    template <typename Unit>
+    bool _translatePlainText(const Unit* statement, size_t length);
+    void _translate(const std::string& statement);
+    void _parse(const std::string& statement);
+    bool _findMarkersInSeveralStatements(const std::string& statement) const;
     void _append(const Token& token, bool& afterSeparator);
     Token _checkForDateTimeEscape(const EscapeSequence& escape) const;
     Token _checkForEscapeFunction(EscapeSequence& escape, const Token& token, Tokenizer& tokenizer) const;

@@ -4,7 +4,7 @@ namespace Kestova {
 
 // The classes of characters the statement parser tells apart outside quotes.
 
-inline bool isNoise(char c)
+constexpr bool isNoise(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }

@@ -104,7 +104,7 @@ TEST(PlanNameTest, ReadsAsThePrintfFormOfAddressAndCounter)
         for (int32_t counter : {0, 1, 9, 10, 12345, INT32_MAX, -1, INT32_MIN}) {
             char expected[40];
             std::snprintf(expected, sizeof expected, "_PLAN%p_%d", address, counter);
-            EXPECT_EQ(KDataEngine::FormatPlanName(address, counter), expected);
+            EXPECT_EQ(KDataEngine::FormatPlanName(KDataEngine::PlanNamePrefix(address), counter).View(), expected);
         }
     }
 }

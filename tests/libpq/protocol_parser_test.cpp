@@ -42,6 +42,16 @@ void ExpectColumn(const pg_result* res, int i, const ColumnExpectation& e)
     EXPECT_EQ(res->columns[i].format, e.format);
     EXPECT_EQ(PQfnullable(res, i), e.nullable);
     EXPECT_EQ(PQfidentity(res, i), e.identity);
+    const pg_column_info info = PQfinfo(res, i);
+    EXPECT_STREQ(info.name, e.name);
+    EXPECT_STREQ(info.schemaName, e.schemaName);
+    EXPECT_STREQ(info.tableName, e.tableName);
+    EXPECT_EQ(info.tableOid, e.tableOid);
+    EXPECT_EQ(info.columnNumber, e.columnNumber);
+    EXPECT_EQ(info.typeOid, e.typeOid);
+    EXPECT_EQ(info.typeModifier, e.typeModifier);
+    EXPECT_EQ(info.nullable, e.nullable);
+    EXPECT_EQ(info.identity, e.identity);
 }
 } // namespace
 

@@ -167,6 +167,152 @@ TEST(ResultObject, ClearedRowsLeaveTheirStandardBlocksForTheNextChunk)
     EXPECT_EQ(res->allocatedBytes, 2 * 65536u);
 }
 
+namespace
+{
+// A result with something in every field that a reader can see: three described columns with
+// names, three rows, a parameter, an error text and field, a command tag, a load message and a
+// chained command description.
+pg_result* MakeFull(const NoticeHooks& hooks)
+{
+    pg_result* res = MakeRows(hooks, 3);
+    pqAllocColumns(res, 3);
+    res->columnCount = 3;
+    for (int i = 0; i < 3; ++i)
+    {
+        ColumnDescription& column = res->columns[i];
+        column.name = pqResultStrdup(res, "c");
+        column.schemaName = pqResultStrdup(res, "s");
+        column.tableName = pqResultStrdup(res, "t");
+        column = {column.name, column.schemaName, column.tableName, 77, i + 1, 1, 23, 4, 9, 1, 1};
+    }
+    res->parameters = static_cast<ParameterDescription*>(pqResultAlloc(res, sizeof(ParameterDescription), true));
+    *res->parameters = {25, 8, 1};
+    res->parameterCount = 1;
+    pqSaveMessageField(res, 'M', "boom");
+    pqSetResultError(res, "boom\n");
+    std::strcpy(res->commandTag, "SELECT 3");
+    res->loadMessageType = LoadData;
+    res->loadMessageLength = 5;
+    res->next = PQmakeEmptyPGresult(NULL, PGRES_COMMAND_OK);
+    res->next->kind = RESULT_KIND_DESCRIPTION;
+    res->next->copyText = pqResultStrdup(res->next, "copy");
+    return res;
+}
+
+// Makes results until the one at the cleared result's address comes back (others may wait in the
+// cache before it); NULL when it does not.
+pg_result* MakeAgain(uintptr_t clearedAt, ExecStatusType status)
+{
+    std::vector<Result> others;
+    for (int i = 0; i < 64; ++i)
+    {
+        pg_result* res = PQmakeEmptyPGresult(NULL, status);
+        if (reinterpret_cast<uintptr_t>(res) == clearedAt)
+        {
+            return res;
+        }
+        others.emplace_back(res);
+    }
+    return NULL;
+}
+
+std::string Text(const char* text) { return text != nullptr ? '"' + std::string(text) + '"' : "null"; }
+} // namespace
+
+TEST(ResultObject, AResultMadeAfterAClearedOneReadsNew)
+{
+    NoticeSink sink;
+    pg_result* cleared = MakeFull(sink.hooks);
+    const auto clearedAt = reinterpret_cast<uintptr_t>(cleared);
+    PQclear(cleared);
+    Result res(MakeAgain(clearedAt, PGRES_COMMAND_OK));
+    ASSERT_NE(res.res, nullptr);
+
+    struct Read
+    {
+        const char* accessor;
+        std::string (*answer)(const pg_result*);
+        std::string expected;
+    };
+    const Read reads[] = {
+        {"PQresultStatus", [](const pg_result* r) { return std::to_string(PQresultStatus(r)); },
+         std::to_string(PGRES_COMMAND_OK)},
+        {"PQntuples", [](const pg_result* r) { return std::to_string(PQntuples(r)); }, "0"},
+        {"PQnfields", [](const pg_result* r) { return std::to_string(PQnfields(r)); }, "0"},
+        {"PQnparams", [](const pg_result* r) { return std::to_string(PQnparams(r)); }, "0"},
+        {"PQmsglength", [](const pg_result* r) { return std::to_string(PQmsglength(r)); }, "0"},
+        {"PQcmdStatus", [](const pg_result* r) { return Text(PQcmdStatus(r)); }, "\"\""},
+        {"PQresultErrorMessage", [](const pg_result* r) { return Text(PQresultErrorMessage(r)); }, "\"\""},
+        {"PQresultErrorField", [](const pg_result* r) { return Text(PQresultErrorField(r, 'M')); }, "null"},
+        {"PQfname", [](const pg_result* r) { return Text(PQfname(r, 0)); }, "null"},
+        {"PQfschemaName", [](const pg_result* r) { return Text(PQfschemaName(r, 0)); }, "null"},
+        {"PQftableName", [](const pg_result* r) { return Text(PQftableName(r, 0)); }, "null"},
+        {"PQftable", [](const pg_result* r) { return std::to_string(PQftable(r, 0)); }, "0"},
+        {"PQftablecol", [](const pg_result* r) { return std::to_string(PQftablecol(r, 0)); }, "0"},
+        {"PQftype", [](const pg_result* r) { return std::to_string(PQftype(r, 0)); }, "0"},
+        {"PQfsize", [](const pg_result* r) { return std::to_string(PQfsize(r, 0)); }, "0"},
+        {"PQfmod", [](const pg_result* r) { return std::to_string(PQfmod(r, 0)); }, "0"},
+        {"PQfnullable", [](const pg_result* r) { return std::to_string(PQfnullable(r, 0)); }, "1"},
+        {"PQfidentity", [](const pg_result* r) { return std::to_string(PQfidentity(r, 0)); }, "0"},
+        {"PQfinfo",
+         [](const pg_result* r) {
+             const pg_column_info info = PQfinfo(r, 0);
+             return Text(info.name) + " " + Text(info.schemaName) + " " + Text(info.tableName) + " " +
+                    std::to_string(info.tableOid) + " " + std::to_string(info.columnNumber) + " " +
+                    std::to_string(info.typeOid) + " " + std::to_string(info.typeModifier) + " " +
+                    std::to_string(info.nullable) + " " + std::to_string(info.identity);
+         },
+         "null null null 0 0 0 0 1 0"},
+        {"PQgetvalue", [](const pg_result* r) { return Text(PQgetvalue(r, 0, 0)); }, "null"},
+        {"PQgetlength", [](const pg_result* r) { return std::to_string(PQgetlength(r, 0, 0)); }, "0"},
+        {"PQgetisnull", [](const pg_result* r) { return std::to_string(PQgetisnull(r, 0, 0)); }, "1"},
+        {"PQparamtype", [](const pg_result* r) { return std::to_string(PQparamtype(r, 0)); }, "0"},
+        {"PQparamtypmod", [](const pg_result* r) { return std::to_string(PQparamtypmod(r, 0)); }, "-1"},
+        {"PQparamnotnull", [](const pg_result* r) { return std::to_string(PQparamnotnull(r, 0)); }, "0"},
+        {"PQnCmdDesc", [](const pg_result* r) { return std::to_string(PQnCmdDesc(r)); }, "0"},
+    };
+    for (const Read& read : reads)
+    {
+        EXPECT_EQ(read.answer(res), read.expected) << read.accessor;
+    }
+    // The bad indexes above tell no one: the new result has no receiver.
+    EXPECT_EQ(sink.texts, std::vector<std::string>{});
+    EXPECT_EQ(res->kind, RESULT_KIND_ORDINARY);
+    EXPECT_EQ(res->loadMessageType, LastMessage);
+    EXPECT_EQ(res->allocatedBytes, 0u);
+}
+
+TEST(ResultObject, ColumnsAndRowsOfAResultMadeAfterAClearedOneStartEmpty)
+{
+    pg_result* cleared = MakeFull(NoticeHooks{});
+    const auto clearedAt = reinterpret_cast<uintptr_t>(cleared);
+    PQclear(cleared);
+    Result res(MakeAgain(clearedAt, PGRES_TUPLES_OK));
+    ASSERT_NE(res.res, nullptr);
+    ASSERT_TRUE(pqAllocColumns(res, 2));
+    res->columnCount = 2;
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(PQfname(res, i), nullptr);
+        EXPECT_EQ(PQftable(res, i), 0u);
+        EXPECT_EQ(PQftablecol(res, i), 0);
+        EXPECT_EQ(PQftype(res, i), 0u);
+        EXPECT_EQ(PQfsize(res, i), 0);
+        EXPECT_EQ(PQfmod(res, i), 0);
+        EXPECT_EQ(PQfnullable(res, i), 0);
+        EXPECT_EQ(PQfidentity(res, i), 0);
+        EXPECT_EQ(res->columns[i].format, 0);
+    }
+
+    CellValue* row = static_cast<CellValue*>(pqResultAlloc(res, 2 * sizeof(CellValue), true));
+    row[0] = {1, pqResultStrdup(res, "a")};
+    row[1] = {-1, res->emptyText};
+    ASSERT_EQ(pqAddTuple(res, row), 1);
+    EXPECT_EQ(PQntuples(res), 1);
+    EXPECT_STREQ(PQgetvalue(res, 0, 0), "a");
+    EXPECT_EQ(PQgetisnull(res, 0, 1), 1);
+}
+
 TEST(ResultObject, ErrorTextsAndFields)
 {
     Result res(PQmakeEmptyPGresult(NULL, PGRES_FATAL_ERROR));

@@ -28,7 +28,6 @@ TEST_P(TranslateTable, GivesTheServersSql)
     const TranslateCase& c = GetParam();
     const ParsedStatement parsed(c.input, true, c.squareBrackets);
     EXPECT_EQ(parsed._parsedStatement, c.output);
-    EXPECT_EQ(parsed._statement, c.input);
 }
 
 const TranslateCase translateCases[] = {
@@ -163,11 +162,30 @@ TEST(ParsedStatementTest, FindsMarkersDollarSignsAndFurtherStatements)
 
 namespace {
 
-// Texts with nothing to translate take a shortcut past the tokenizer; whatever a text holds, the
-// result must be the one the tokenizer gives.
+std::string WithNulsEscaped(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text)
+        escaped += c == '\0' ? std::string("\\000") : std::string(1, c);
+    return escaped;
+}
+
+void ExpectSameReport(const ParsedStatement& fast, const ParsedStatement& general, const std::string& where)
+{
+    EXPECT_EQ(fast._parsedStatement, general._parsedStatement) << where;
+    EXPECT_EQ(fast._hasParameterMarkers, general._hasParameterMarkers) << where;
+    EXPECT_EQ(fast._hasDollarSigns, general._hasDollarSigns) << where;
+    EXPECT_EQ(fast._mayHoldSeveralStatements, general._mayHoldSeveralStatements) << where;
+    EXPECT_EQ(fast._hasMarkersInSeveralStatements, general._hasMarkersInSeveralStatements) << where;
+}
+
+// Texts with nothing to translate take a shortcut past the tokenizer, from the UTF-8 text and from
+// the application's wide text; whatever a text holds, the result must be the one the tokenizer
+// gives (for wide text, of the text with its NULs escaped).
 TEST(ParsedStatementTest, ShortcutAgreesWithTheTokenizer)
 {
-    const char* const texts[] = {
+    using namespace std::string_literals;
+    const std::string texts[] = {
         "",
         " \t\r\n\f\v ",
         "SELECT 0 AS n",
@@ -176,18 +194,27 @@ TEST(ParsedStatementTest, ShortcutAgreesWithTheTokenizer)
         "f(a.b)+g( c ) , h",
         "x = ? AND y=?",
         "?",
+        "?;",
+        " ; ? ",
+        "SELECT ?;SELECT 2",
+        "SELECT ?  ;  ;\n",
         "SELECT 1 ; ;",
         "SELECT 1;SELECT 2",
         ";x",
         "SELECT 1;\n ;\t",
         "a - b -c - - d",
         "a / b /c * d",
+        "-a",
+        "*a",
         "SELECT 1 -- note\n, 2",
         "a--b",
         "a/*b*/c",
         "SELECT 1 /* ; $ */",
         "SELECT 1; -- done",
+        "SELECT ?; -- ?",
         "SELECT \xC3\xA9t\xC3\xA9 FROM caf\xC3\xA9",
+        "SELECT ? ; \xC3\xA9",
+        "\xC3\xA9 ?",
         "SELECT '\xC3\xA9', \"x;y\", E'a\\'b', U&'c', e'd', u&'e'",
         "SELECT $1, price$",
         "SELECT $$a;b$$, $q$ ? $q$",
@@ -205,17 +232,19 @@ TEST(ParsedStatementTest, ShortcutAgreesWithTheTokenizer)
         "SELECT E",
         "SELECT U&",
         "SELECT 1\x01\x7F",
+        "\0"s,
+        "SELECT 1\0 ;\0?"s,
+        " \0 - \0-"s,
+        "SELECT '\0' ?"s,
+        "SELECT \0\xC3\xA9"s,
     };
-    for (const char* text : texts) {
+    for (const std::string& text : texts) {
         for (const bool brackets : {false, true}) {
-            const ParsedStatement fast(text, true, brackets);
-            const ParsedStatement general = ParsedStatement::tokenized(text, true, brackets);
-            const std::string where = std::string("\"") + text + "\"" + (brackets ? " [brackets on]" : "");
-            EXPECT_EQ(fast._parsedStatement, general._parsedStatement) << where;
-            EXPECT_EQ(fast._statement, general._statement) << where;
-            EXPECT_EQ(fast._hasParameterMarkers, general._hasParameterMarkers) << where;
-            EXPECT_EQ(fast._hasDollarSigns, general._hasDollarSigns) << where;
-            EXPECT_EQ(fast._mayHoldSeveralStatements, general._mayHoldSeveralStatements) << where;
+            const std::string where = "\"" + text + "\"" + (brackets ? " [brackets on]" : "");
+            ExpectSameReport(ParsedStatement(text, true, brackets), ParsedStatement::tokenized(text, true, brackets),
+                             where);
+            ExpectSameReport(ParsedStatement(Kit::WString(text), brackets),
+                             ParsedStatement::tokenized(WithNulsEscaped(text), true, brackets), where + " [wide]");
         }
     }
 }
@@ -241,7 +270,7 @@ TEST(ParsedStatementTest, ConvertsWideTextWithNulsEscaped)
     };
     for (const auto& c : cases) {
         const ParsedStatement parsed(Kit::WString(c.text), false);
-        EXPECT_EQ(parsed._statement, c.statement) << c.statement;
+        EXPECT_EQ(parsed._parsedStatement, c.statement) << c.statement;
     }
 }
 

@@ -144,6 +144,17 @@ int PQfidentity(const pg_result* res, int index)
     return col != NULL ? col->identity : 0;
 }
 
+pg_column_info PQfinfo(const pg_result* res, int index)
+{
+    const ColumnDescription* col = column(res, index);
+    if (col == NULL)
+    {
+        return {NULL, NULL, NULL, 0, 0, 0, 0, 1, 0};
+    }
+    return {col->name,       col->schemaName,   col->tableName, col->tableOid, col->columnNumber,
+            col->typeOid,    col->typeModifier, col->nullable,  col->identity};
+}
+
 char* PQgetvalue(const pg_result* res, int row, int index)
 {
     const CellValue* value = cell(res, row, index);

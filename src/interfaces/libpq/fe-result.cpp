@@ -1,8 +1,9 @@
 // The result object's life: making, block allocation, rows, clearing.
 
+#include "fe-spare-cache.h"
 #include "libpq-int.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,68 +25,27 @@ char* blockNext(char* block)
 
 void setBlockNext(char* block, char* next) { std::memcpy(block, &next, sizeof next); }
 
+void freeBlock(char* block) { std::free(block); }
+
 // A few standard blocks that PQclear gave back, for the next results to take. Small statements make
 // and free several results each; returning their blocks to the system every time would have it
-// shrink and grow the heap (and flush every thread's TLB) per statement. Slots taken and filled
-// atomically: threads running their own connections share the cache without waiting on each other.
-class BlockCache
+// shrink and grow the heap (and flush every thread's TLB) per statement.
+SpareCache<char, 4, freeBlock> blockCache;
+
+// Arrays this small stay with a spare result, so that the cache's memory stays small too.
+constexpr int kSpareColumns = 16;
+constexpr int kSpareRows = 128;
+
+void destroyResult(pg_result* res)
 {
-public:
-    BlockCache() = default;
-    BlockCache(const BlockCache&) = delete;
-    BlockCache& operator=(const BlockCache&) = delete;
-    // A result cleared later, during the program's exit, frees its blocks itself.
-    ~BlockCache()
-    {
-        closed_.store(true);
-        for (std::atomic<char*>& slot : slots_)
-        {
-            std::free(slot.exchange(NULL));
-        }
-    }
+    std::free(res->rows);
+    delete[] res->columns;
+    delete res;
+}
 
-    char* take()
-    {
-        for (std::atomic<char*>& slot : slots_)
-        {
-            if (slot.load(std::memory_order_relaxed) != NULL)
-            {
-                char* block = slot.exchange(NULL, std::memory_order_acquire);
-                if (block != NULL)
-                {
-                    return block;
-                }
-            }
-        }
-        return NULL;
-    }
-
-    // False when the cache is full: the caller frees the block.
-    bool give(char* block)
-    {
-        if (closed_.load(std::memory_order_relaxed))
-        {
-            return false;
-        }
-        for (std::atomic<char*>& slot : slots_)
-        {
-            char* empty = NULL;
-            if (slot.load(std::memory_order_relaxed) == NULL &&
-                slot.compare_exchange_strong(empty, block, std::memory_order_release, std::memory_order_relaxed))
-            {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    static constexpr int kCapacity = 4;
-    std::atomic<char*> slots_[kCapacity] = {};
-    std::atomic<bool> closed_{false};
-};
-
-BlockCache blockCache;
+// Results that PQclear emptied, for PQmakeEmptyPGresult to hand out again: a small statement makes
+// and frees several, each with a column and a rows array.
+SpareCache<pg_result, 8, destroyResult> resultCache;
 
 void freeBlockList(char* block)
 {
@@ -178,14 +138,44 @@ void unlinkOutstanding(pg_result* res)
         res->outstandingOn = NULL;
     }
 }
+
+// A result whose blocks are freed goes to the cache as a new one, keeping only small arrays, whose
+// old contents lie beyond the counts where nothing reads them; freed when the cache is full.
+void recycleResult(pg_result* res)
+{
+    if (res->columnCapacity > kSpareColumns)
+    {
+        delete[] res->columns;
+        res->columns = NULL;
+        res->columnCapacity = 0;
+    }
+    if (res->rowCapacity > kSpareRows)
+    {
+        std::free(res->rows);
+        res->rows = NULL;
+        res->rowCapacity = 0;
+    }
+    ColumnDescription* columns = res->columns;
+    const int columnCapacity = res->columnCapacity;
+    CellValue** rows = res->rows;
+    const int rowCapacity = res->rowCapacity;
+    *res = pg_result();
+    res->columns = columns;
+    res->columnCapacity = columnCapacity;
+    res->rows = rows;
+    res->rowCapacity = rowCapacity;
+    if (!resultCache.give(res))
+    {
+        destroyResult(res);
+    }
+}
 } // namespace
 
 pg_result* PQmakeEmptyPGresult(pg_conn* conn, ExecStatusType status)
 {
-    // Zero-filled by new rather than calloc: glibc's calloc bypasses its per-thread cache, and every
-    // statement makes and frees several results.
-    pg_result* res = new (std::nothrow) pg_result();
-    if (res == NULL)
+    // Zero-filled by new rather than calloc: glibc's calloc bypasses its per-thread cache.
+    pg_result* res = resultCache.take();
+    if (res == NULL && (res = new (std::nothrow) pg_result()) == NULL)
     {
         return NULL;
     }
@@ -211,9 +201,7 @@ void PQclear(pg_result* res)
         unlinkOutstanding(res);
         freeBlocks(res);
         releaseStandardBlocks(res->spareBlocks);
-        std::free(res->rows);
-        delete[] res->columns;
-        delete res;
+        recycleResult(res);
         res = next;
     }
 }
@@ -316,15 +304,23 @@ int pqAddTuple(pg_result* res, CellValue* tup)
     return 1;
 }
 
-// Zero-filled; any previous array is freed.
+// Zero-filled; the result's array is reused when it is large enough, else freed.
 bool pqAllocColumns(pg_result* res, int columnCount)
 {
-    delete[] res->columns;
-    res->columns = NULL;
-    // Exactly the columns: every access checks the column number, and a larger array would be
-    // zeroed and returned to the system for every small result.
-    res->columns = new (std::nothrow) ColumnDescription[static_cast<size_t>(columnCount)]();
-    return res->columns != NULL;
+    if (columnCount > res->columnCapacity)
+    {
+        delete[] res->columns;
+        res->columnCapacity = 0;
+        // Exactly the columns: every access checks the column number.
+        res->columns = new (std::nothrow) ColumnDescription[static_cast<size_t>(columnCount)];
+        if (res->columns == NULL)
+        {
+            return false;
+        }
+        res->columnCapacity = columnCount;
+    }
+    std::fill_n(res->columns, columnCount, ColumnDescription());
+    return true;
 }
 
 pg_result* pqCopyRowDescription(pg_conn* conn, const pg_result* source, ExecStatusType status)

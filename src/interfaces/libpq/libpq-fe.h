@@ -183,6 +183,20 @@ int PQfsize(const pg_result* res, int column);
 int PQfmod(const pg_result* res, int column);
 int PQfnullable(const pg_result* res, int column);
 int PQfidentity(const pg_result* res, int column);
+// What the accessors above give of one column, read in one call.
+struct pg_column_info
+{
+    const char* name;
+    const char* schemaName;
+    const char* tableName;
+    uint64_t tableOid;
+    int columnNumber;
+    uint64_t typeOid;
+    int typeModifier;
+    int nullable;
+    int identity;
+};
+pg_column_info PQfinfo(const pg_result* res, int column);
 char* PQgetvalue(const pg_result* res, int row, int column);
 int PQgetlength(const pg_result* res, int row, int column);
 int PQgetisnull(const pg_result* res, int row, int column);

@@ -432,6 +432,7 @@ struct pg_result
     int rowCount;
     int columnCount;
     ColumnDescription* columns;
+    int columnCapacity;  // entries allocated in columns
     CellValue** rows;
     int rowCapacity;
     int parameterCount;
@@ -466,7 +467,7 @@ struct pg_result
 void* pqResultAlloc(pg_result* res, size_t nBytes, bool isBinary);
 char* pqResultStrdup(pg_result* res, const char* str);
 int pqAddTuple(pg_result* res, CellValue* tup);
-// A zero-filled column array for columnCount columns (replacing any old one).
+// A zero-filled column array for columnCount columns (reusing or replacing the old one).
 bool pqAllocColumns(pg_result* res, int columnCount);
 // A new result of that status with a copy of the source's column descriptions; NULL when memory is short.
 pg_result* pqCopyRowDescription(pg_conn* conn, const pg_result* source, ExecStatusType status);

@@ -70,4 +70,15 @@ TEST(WideChars, ReadTextRefusesBadLengths)
     EXPECT_THROW(Kit::ReadText("abc", -7, false), Kit::ErrorException);
 }
 
+// A statement's text is read in place; no text must still read as an empty text, not a null one.
+TEST(WideChars, ReadTextViewLeavesANarrowTextInPlace)
+{
+    const char* const text = "abc";
+    std::string converted;
+    EXPECT_EQ(text, Kit::ReadTextView(text, 2, false, converted).data());
+    EXPECT_EQ(2u, Kit::ReadTextView(text, 2, false, converted).size());
+    EXPECT_NE(nullptr, Kit::ReadTextView(nullptr, SQL_NTS, false, converted).data());
+    EXPECT_THROW(Kit::ReadTextView(text, -7, false, converted), Kit::ErrorException);
+}
+
 } // namespace

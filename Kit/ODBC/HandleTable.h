@@ -1,8 +1,8 @@
 #pragma once
 // The set of live handles. Every ODBC call asks it whether its handle is one, so that question
 // takes no lock (and is inline): threads working on handles of their own never wait on each
-// other for it. Adding and removing, far rarer, take turns under a lock. A question begun after
-// the barrier of a freeing (HandleUses) sees the removal that came before it.
+// other for it. Adding and removing, far rarer, take turns under a lock. A removal, and the
+// question, are sequentially consistent: freeing a handle relies on it (HandleUses).
 
 #include <atomic>
 #include <cstddef>

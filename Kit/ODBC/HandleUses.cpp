@@ -1,9 +1,5 @@
 #include "HandleUses.h"
 
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <thread>
 
@@ -41,37 +37,9 @@ bool AnyMarks(const void* handle) {
   return false;
 }
 
-// A call stores its mark and then loads from the live set; a freeing stores the removal and then
-// loads the marks. For one of them to see the other, a full barrier must stand between the store
-// and the load on both sides. Calls are many and freeings few, so the freeing thread makes every
-// other thread of the process pass one (membarrier) and a call only keeps the compiler from
-// moving its load before its store: a call that passes that barrier before its mark finds the
-// handle gone, one that passes it later has its mark seen. Where the kernel has no such barrier,
-// both sides fence.
-bool RegisterProcessBarrier() {
-  return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-}
-
-// Set when the library loads, before any call.
-const bool g_processBarrier = RegisterProcessBarrier();
-
-void CallBarrier() {
-  if (g_processBarrier)
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  else
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-}
-
-void FreeingBarrier() {
-  if (g_processBarrier)
-    syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-  else
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-}
-
 }  // namespace
 
-// Plain data, so that a call reaches it without a check that it was made.
+// Plain data, so that a call reaches its thread's marks without a check that they were made.
 struct HandleUses::ThreadMarks {
   Record* record = nullptr;
   int depth = 0;
@@ -97,24 +65,23 @@ struct RecordKeeper {
 
 }  // namespace
 
+// The mark and the checks on either side are sequentially consistent: what makes the two sides
+// see each other is their single order. The unmark need only publish the call's last use of the
+// handle to whoever waits for it, which a release store does.
 HandleUses::ThreadMarks* HandleUses::Mark(const void* handle) {
   ThreadMarks* mine = &t_mine;
   asm("" : "+r"(mine));  // the address once: the compiler would look it up anew for each use
   if (mine->record == nullptr) ClaimForThisThread();
   if (mine->depth == DEPTH) return nullptr;
-  mine->record->marks[mine->depth++].store(handle, std::memory_order_relaxed);
-  CallBarrier();
+  mine->record->marks[mine->depth++].store(handle);
   return mine;
 }
 
-// The unmark need only publish the call's last use of the handle to whoever waits for it.
 void HandleUses::Unmark(ThreadMarks* mine) {
   mine->record->marks[--mine->depth].store(nullptr, std::memory_order_release);
 }
 
-HandleUses::Waiter::Waiter() { FreeingBarrier(); }
-
-void HandleUses::Waiter::AwaitNone(const void* handle) const {
+void HandleUses::AwaitNone(const void* handle) {
   // The calls still marking it end soon: each finds it retired once it has the handle's lock.
   while (AnyMarks(handle)) std::this_thread::yield();
 }

@@ -18,16 +18,9 @@ class HandleUses {
   static ThreadMarks* Mark(const void* handle);
   // Ends the latest mark of the thread whose marks Mark returned.
   static void Unmark(ThreadMarks* mine);
-
-  // Waits for the calls on handles already out of the live set, so that no new use can begin.
-  // Made once they are out: from then on it sees every mark that a call made before it could
-  // find them gone.
-  class Waiter {
-   public:
-    Waiter();
-    // Returns once no thread marks the handle.
-    void AwaitNone(const void* handle) const;
-  };
+  // Waits until no thread marks the handle. It must be out of the live set already, so that no
+  // new use can begin.
+  static void AwaitNone(const void* handle);
 };
 
 }  // namespace Kit

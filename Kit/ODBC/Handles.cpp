@@ -52,9 +52,9 @@ void StmtHandle::Unregister() {
 }
 
 void StmtHandle::AwaitRelease() {
-  const HandleUses::Waiter waiter;
-  waiter.AwaitNone(this);
-  for (DescHandle* desc : ImplicitDescriptors()) waiter.AwaitNone(desc);
+  HandleRegistry::AwaitRelease(this);
+  for (DescHandle* desc : ImplicitDescriptors())
+    HandleRegistry::AwaitRelease(desc);
 }
 
 DescHandle& StmtHandle::ImplicitDescriptor(SQLINTEGER attribute) {
@@ -98,7 +98,7 @@ void HandleRegistry::Remove(Handle* handle) {
   g_registry.Remove(handle);
 }
 
-void HandleRegistry::AwaitRelease(Handle* handle) { HandleUses::Waiter().AwaitNone(handle); }
+void HandleRegistry::AwaitRelease(Handle* handle) { HandleUses::AwaitNone(handle); }
 
 Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
   auto* candidate = static_cast<Handle*>(handle);

@@ -30,11 +30,11 @@ TEST(HandleUses, FreeingWaitsUntilEveryCallThatMarkedTheHandleLetsGo)
     while (!marked) {
         std::this_thread::yield();
     }
-    Kit::HandleUses::Waiter().AwaitNone(&handle);
+    Kit::HandleUses::AwaitNone(&handle);
     EXPECT_TRUE(released);
     call.join();
     // a thread that ended holds nothing
-    Kit::HandleUses::Waiter().AwaitNone(&other);
+    Kit::HandleUses::AwaitNone(&other);
 }
 
 TEST(HandleUses, AHandleMarkedByNoOneIsFreedAtOnce)
@@ -43,7 +43,7 @@ TEST(HandleUses, AHandleMarkedByNoOneIsFreedAtOnce)
     long other = 0;
     Kit::HandleUses::ThreadMarks* mine = Kit::HandleUses::Mark(&other);
     ASSERT_NE(mine, nullptr);
-    Kit::HandleUses::Waiter().AwaitNone(&handle);
+    Kit::HandleUses::AwaitNone(&handle);
     Kit::HandleUses::Unmark(mine);
 }
 

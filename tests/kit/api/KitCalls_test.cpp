@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,18 +223,15 @@ TEST_F(KitCalls, AFailureOnTheWayToTheNextResultLeavesNoResults)
     EXPECT_EQ(SQL_ERROR, SQLMoreResults(stmt));
     EXPECT_EQ("08S01", State(SQL_HANDLE_STMT, stmt));
     SQLSMALLINT columns = -1;
-    const struct {
-        SQLRETURN rc;
-        const char* state;
-    } after[] = {
-        {SQLFetch(stmt), "HY010"},
-        {SQLMoreResults(stmt), "HY010"},
-        {SQLNumResultCols(stmt, &columns), "HY010"},
+    const std::function<SQLRETURN()> after[] = {
+        [&] { return SQLFetch(stmt); },
+        [&] { return SQLMoreResults(stmt); },
+        [&] { return SQLNumResultCols(stmt, &columns); },
     };
-    for (const auto& c : after) {
-        EXPECT_EQ(SQL_ERROR, c.rc);
+    for (const auto& call : after) {
+        EXPECT_EQ(SQL_ERROR, call());
+        EXPECT_EQ("HY010", State(SQL_HANDLE_STMT, stmt));
     }
-    EXPECT_EQ("HY010", State(SQL_HANDLE_STMT, stmt));
     // The statement runs again.
     sql = "UPDATE 1";
     EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));

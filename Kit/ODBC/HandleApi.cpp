@@ -97,19 +97,22 @@ SQLRETURN FreeConnection(SQLHANDLE handle) {
 // The statements that use the descriptor go back to their implicit ones first; each is locked
 // so that none is fetching or executing through it as it goes.
 SQLRETURN FreeDescriptor(SQLHANDLE handle) {
-  const SQLRETURN rc = Unregister<DescHandle>(handle, [](DescHandle& desc) {
+  ConnHandle* owner = nullptr;
+  const SQLRETURN rc = Unregister<DescHandle>(handle, [&owner](DescHandle& desc) {
     if (!desc.IsExplicit())
       ThrowOdbcError(DIAG_INVALID_USE_OF_AUTO_DESC, "Invalid use of an automatically allocated descriptor handle");
+    owner = &desc.Conn();
   });
   if (rc != SQL_SUCCESS) return rc;
   auto* desc = static_cast<DescHandle*>(handle);
   {
-    std::lock_guard<std::mutex> lock(desc->Conn().Mutex());
-    for (StmtHandle* stmt : desc->Conn().statements) {
+    std::lock_guard<std::mutex> lock(owner->Mutex());
+    // A disconnect on another thread may have taken the descriptor and freed it meanwhile.
+    if (owner->descriptors.erase(desc) == 0) return SQL_SUCCESS;
+    for (StmtHandle* stmt : owner->statements) {
       std::lock_guard<std::mutex> statementLock(stmt->Mutex());
       stmt->DropDescriptor(*desc);
     }
-    desc->Conn().descriptors.erase(desc);
   }
   delete desc;
   return SQL_SUCCESS;

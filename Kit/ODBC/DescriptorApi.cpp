@@ -154,7 +154,9 @@ KIT_ODBC_EXPORT SQLRETURN SQLSetDescRec(SQLHDESC DescriptorHandle, SQLSMALLINT R
 }
 
 KIT_ODBC_EXPORT SQLRETURN SQLCopyDesc(SQLHDESC SourceDescHandle, SQLHDESC TargetDescHandle) {
-  auto* source = static_cast<DescHandle*>(HandleRegistry::Find(SourceDescHandle, SQL_HANDLE_DESC));
+  // kept from being freed by another thread while it is copied, as the target is
+  const HandleUse sourceUse(SourceDescHandle, SQL_HANDLE_DESC);
+  auto* source = static_cast<DescHandle*>(sourceUse.Get());
   if (source == nullptr) return SQL_INVALID_HANDLE;
   return DescriptorCall(TargetDescHandle, [&](DescHandle& target) {
     if (target.Desc().Kind() == DescKind::ImpRow) CannotModifyIrd();

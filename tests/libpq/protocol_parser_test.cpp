@@ -6,19 +6,12 @@ using namespace libpqtest;
 
 namespace
 {
+// What the accessors give of a column, and the two fields they read besides.
 struct ColumnExpectation
 {
-    const char* name;
-    const char* schemaName;
-    const char* tableName;
-    uint64_t tableOid;
-    int columnNumber;
-    uint64_t typeOid;
+    pg_column_info info;
     int typeLength;
-    int typeModifier;
     int format;
-    int nullable;
-    int identity;
 };
 
 struct RowDescriptionCase
@@ -29,29 +22,38 @@ struct RowDescriptionCase
     ColumnExpectation expected;
 };
 
+// The column as its one-field accessors give it.
+pg_column_info ReadFieldByField(const pg_result* res, int i)
+{
+    return {PQfname(res, i), PQfschemaName(res, i), PQftableName(res, i), PQftable(res, i), PQftablecol(res, i),
+            PQftype(res, i), PQfmod(res, i), PQfnullable(res, i), PQfidentity(res, i)};
+}
+
+void ExpectInfo(const pg_column_info& actual, const pg_column_info& e)
+{
+    EXPECT_STREQ(actual.name, e.name);
+    EXPECT_STREQ(actual.schemaName, e.schemaName);
+    EXPECT_STREQ(actual.tableName, e.tableName);
+    EXPECT_EQ(actual.tableOid, e.tableOid);
+    EXPECT_EQ(actual.columnNumber, e.columnNumber);
+    EXPECT_EQ(actual.typeOid, e.typeOid);
+    EXPECT_EQ(actual.typeModifier, e.typeModifier);
+    EXPECT_EQ(actual.nullable, e.nullable);
+    EXPECT_EQ(actual.identity, e.identity);
+}
+
 void ExpectColumn(const pg_result* res, int i, const ColumnExpectation& e)
 {
-    EXPECT_STREQ(PQfname(res, i), e.name);
-    EXPECT_STREQ(PQfschemaName(res, i), e.schemaName);
-    EXPECT_STREQ(PQftableName(res, i), e.tableName);
-    EXPECT_EQ(PQftable(res, i), e.tableOid);
-    EXPECT_EQ(PQftablecol(res, i), e.columnNumber);
-    EXPECT_EQ(PQftype(res, i), e.typeOid);
+    {
+        SCOPED_TRACE("field by field");
+        ExpectInfo(ReadFieldByField(res, i), e.info);
+    }
+    {
+        SCOPED_TRACE("PQfinfo");
+        ExpectInfo(PQfinfo(res, i), e.info);
+    }
     EXPECT_EQ(PQfsize(res, i), e.typeLength);
-    EXPECT_EQ(PQfmod(res, i), e.typeModifier);
     EXPECT_EQ(res->columns[i].format, e.format);
-    EXPECT_EQ(PQfnullable(res, i), e.nullable);
-    EXPECT_EQ(PQfidentity(res, i), e.identity);
-    const pg_column_info info = PQfinfo(res, i);
-    EXPECT_STREQ(info.name, e.name);
-    EXPECT_STREQ(info.schemaName, e.schemaName);
-    EXPECT_STREQ(info.tableName, e.tableName);
-    EXPECT_EQ(info.tableOid, e.tableOid);
-    EXPECT_EQ(info.columnNumber, e.columnNumber);
-    EXPECT_EQ(info.typeOid, e.typeOid);
-    EXPECT_EQ(info.typeModifier, e.typeModifier);
-    EXPECT_EQ(info.nullable, e.nullable);
-    EXPECT_EQ(info.identity, e.identity);
 }
 } // namespace
 
@@ -60,16 +62,16 @@ TEST(BackendMessages, RowDescriptionAtEachProtocolVersion)
     const RowDescriptionCase cases[] = {
         {"3.0: plain entries; an OID with all 32 bits set reads back with all 64 set", kProtocol30,
          WireMessage('T').int16(1).str("a").int32(77).int16(3).int32(-1).int16(4).int32(12).int16(1),
-         {"a", nullptr, nullptr, 77, 3, UINT64_MAX, 4, 12, 1, 0, 0}},
+         {{"a", nullptr, nullptr, 77, 3, UINT64_MAX, 12, 0, 0}, 4, 1}},
         {"3.2: 64-bit table OID with schema and table, nullable and identity, no OID table", kProtocol32,
          WireMessage('T').int16(1).str("b").int64(5).str("sch").str("tab").int16(2).int32(23).int16(8).int16(0)
              .int16(1).int32(-1).int16(0),
-         {"b", "sch", "tab", 5, 2, 23, 8, -1, 0, 0, 1}},
+         {{"b", "sch", "tab", 5, 2, 23, -1, 0, 1}, 8, 0}},
         {"3.5: the flagged type OID is an index into the OID table", kProtocol35,
          WireMessage('T').int16(2).int32(2).int32(1043).str("varchar").int32(6).str("int8")
              .str("c").int64(0).int16(1).byte(1).int32(1).int16(8).int16(1).int16(0).int32(-1).int16(0)
              .str("d").int64(0).int16(2).byte(0).int32(700).int16(4).int16(0).int16(0).int32(-1).int16(0),
-         {"c", nullptr, nullptr, 0, 1, 6, 8, -1, 0, 1, 0}},
+         {{"c", nullptr, nullptr, 0, 1, 6, -1, 1, 0}, 8, 0}},
     };
     for (const RowDescriptionCase& c : cases)
     {

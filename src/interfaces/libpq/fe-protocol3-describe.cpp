@@ -176,8 +176,8 @@ int getTypeOidArray(uint32_t** table, int* count, pg_conn* conn, int columnCount
     for (int i = 0; i < entries; ++i)
     {
         int oid;
-        // The type name is not kept.
-        if (pqGetInt(&oid, 4, conn) || pqGets(&conn->workBuffer, conn))
+        const char* typeName; // not kept
+        if (pqGetInt(&oid, 4, conn) || pqGetsInPlace(&typeName, conn))
         {
             std::free(oids);
             return -1;

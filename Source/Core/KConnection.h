@@ -99,8 +99,6 @@ private:
     void SetTimeoutProperty(int32_t key, std::unique_ptr<Kit::AttributeData> value);
     int TimeoutSeconds(int32_t key);
 
-    // Ends the connection's open batch-insert stream, if any.
-    void FinishOpenStream();
     // Closes the session: an open COPY LOCAL stream first, then the channel and the client connection.
     void CloseSession();
     void EndTransaction(const char* sql, const Kit::WString& messageKey);

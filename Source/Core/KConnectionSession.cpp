@@ -3,7 +3,6 @@
 #include "DSIConnPropertyKey.h"
 #include "ErrorException.h"
 #include "KConstants.h"
-#include "KQueryExecutor.h"
 #include "KStatement.h"
 #include "KText.h"
 
@@ -104,7 +103,7 @@ void KConnection::ExecuteSimpleQuery(const std::string& sql, const Kit::WString&
 {
     // The load ends for this statement: a COMMIT that cannot store it fails as a commit.
     try {
-        FinishOpenStream();
+        m_settings.EndOpenStream();
     } catch (const Kit::ErrorException& error) {
         throw WithMessage(error, messageKey);
     }
@@ -157,21 +156,12 @@ void KConnection::Disconnect()
     m_settings.m_pgConnection.PostAndClearNotices(GetWarningListener());
 }
 
-void KConnection::FinishOpenStream()
-{
-    // A load that fails at its end (a deferred constraint, a lost server) fails the statement
-    // that ended it.
-    if (m_settings.m_streamingExecutor != nullptr) {
-        m_settings.m_streamingExecutor->EndStream();
-    }
-}
-
 // The session closes even when its stream cannot end: a lost server has nothing more to say, and
 // the application must be able to disconnect from it.
 void KConnection::CloseSession()
 {
     try {
-        FinishOpenStream();
+        m_settings.EndOpenStream();
     } catch (const Kit::ErrorException& error) {
         GetLog()->LogWarning("Kestova", "KConnection", "Disconnect", "The open bulk load could not end: %s",
                              DetailOf(error).GetAsAnsiString().c_str());

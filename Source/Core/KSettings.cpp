@@ -3,6 +3,7 @@
 #include "AttributeData.h"
 #include "ErrorException.h"
 #include "KConstants.h"
+#include "KQueryExecutor.h"
 
 namespace Kestova {
 
@@ -71,6 +72,13 @@ int32_t ParseIsolation(const Kit::WString& value)
         return 8;
     }
     return 2;
+}
+
+void KSettings::EndOpenStream()
+{
+    if (m_streamingExecutor != nullptr) {
+        m_streamingExecutor->EndStream();
+    }
 }
 
 } // namespace Kestova

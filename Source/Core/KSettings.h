@@ -28,6 +28,10 @@ struct KSettings {
     // Sets the two string-conversion flags from a "DriverStringConversions" value (any case);
     // throws ErrorException (HY000, "KPropertySetFailed") for a value it does not know.
     void SetStringConversions(const Kit::WString& mode);
+    // Ends the open batch-insert stream, of whichever statement it is: it holds the session, so it
+    // ends before the session serves anything else. A load that fails at its end (a deferred
+    // constraint, a lost server) throws, failing the statement that ended it.
+    void EndOpenStream();
 
     KPGConnection m_pgConnection;
     std::string m_locale;

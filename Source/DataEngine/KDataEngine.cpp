@@ -160,7 +160,7 @@ std::unique_ptr<Kit::IQueryExecutor> KDataEngine::Prepare(const Kit::WString& sq
     const bool preparesOnExecute = executesNext && RunsWithoutDescription(parsed);
 
     std::unique_ptr<KQueryExecutor> executor = NewExecutor(std::move(parsed._parsedStatement));
-    EndOpenStream();
+    m_settings->EndOpenStream();
 
     executor->SetPlanName(FormatPlanName(m_planNamePrefix, m_settings->m_planCounter++).View());
     const std::string& planName = executor->GetPlanName();
@@ -194,18 +194,9 @@ std::unique_ptr<Kit::DSIMetadataSource> KDataEngine::MakeNewMetadataTable(
     const Kit::WString& escapeCharacter, const Kit::WString&, bool filterAsIdentifier)
 {
     GetStatement()->GetLog()->LogFunctionEntrance("Kestova", "KDataEngine", "MakeNewMetadataTable");
-    EndOpenStream();
+    m_settings->EndOpenStream();
     return std::make_unique<KMetadataSource>(tableId, GetStatement(), restrictions, escapeCharacter,
                                              filterAsIdentifier);
-}
-
-// An open stream holds the session, of whichever statement it is: it ends before the session
-// serves anything else.
-void KDataEngine::EndOpenStream()
-{
-    if (m_settings->m_streamingExecutor != nullptr) {
-        m_settings->m_streamingExecutor->EndStream();
-    }
 }
 
 } // namespace Kestova

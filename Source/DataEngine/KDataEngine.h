@@ -52,7 +52,6 @@ public:
 private:
     // The executor for query: the one the kit handed back last, or a new one.
     std::unique_ptr<KQueryExecutor> NewExecutor(std::string query);
-    void EndOpenStream();
 
     KSettings* m_settings; // not owned
     const std::string m_planNamePrefix;

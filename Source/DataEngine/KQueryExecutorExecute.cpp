@@ -137,9 +137,7 @@ bool KQueryExecutor::PassesOverFailedPrepare(const Kit::ErrorException& error, b
 void KQueryExecutor::PrepareOnExecute()
 {
     m_preparesOnExecute = false;
-    if (m_settings->m_streamingExecutor != nullptr) {
-        m_settings->m_streamingExecutor->EndStream();
-    }
+    m_settings->EndOpenStream();
     // With several parameter sets, the description may refuse the statement before it runs.
     const bool withExecution = m_inputParamSets->GetParameterSetCount() <= 1;
     try {

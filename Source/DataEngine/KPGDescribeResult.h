@@ -28,7 +28,7 @@ public:
     const char* GetCommandDescripton(int n) const;
     const char* GetCommandStatus() const;
     const char* GetStreamingCommand(int n) const;
-    // The column accessors are inline: every statement reads each of them for every column.
+    // The column accessors are inline: building a column list reads each of them for every column.
     const char* GetFieldName(int column) const { return PQfname(m_pgResult, column); }
     const char* GetFieldSchemaName(int column) const { return PQfschemaName(m_pgResult, column); }
     int GetFieldSize(int column) const;

@@ -350,8 +350,9 @@ TEST(ConnectOptions, InvalidOptionsFailAtOnceKeepingTheirText)
     EXPECT_EQ(PQconnectPoll(nullptr), POLLING_FAILED);
 }
 
-// However they were set, a port the system would wrap or cut short to another one and an sslmode
-// that names none of the modes fail the login before anything is sent.
+// However they were set, a port the system would wrap or cut short to another one, a timeout that
+// is not a whole number of seconds and an sslmode that names none of the modes fail the login
+// before anything is sent.
 TEST(ConnectOptions, AnUnusablePortOrSslmodeFailsBeforeAnythingIsSent)
 {
     ConnectHarness harness;
@@ -371,6 +372,15 @@ TEST(ConnectOptions, AnUnusablePortOrSslmodeFailsBeforeAnythingIsSent)
     EXPECT_EQ(PQloginConn(fromEnvironment.get()), 0);
     EXPECT_EQ(errorText(fromEnvironment.get()),
               "invalid port number: \"" + wrapped + "\" (a whole number from 1 to 65535)\n");
+
+    for (const char* timeout : {"abc", "3s", "-1", "1.5", " 3", "2147483648"})
+    {
+        ConnPtr conn = harness.connect("disable");
+        pqReplaceString(&conn->connect_timeout, timeout);
+        EXPECT_EQ(PQloginConn(conn.get()), 0) << timeout;
+        EXPECT_EQ(errorText(conn.get()), "invalid connect_timeout value: \"" + std::string(timeout) +
+                                             "\" (a whole number of seconds from 0 to 2147483647)\n");
+    }
 
     for (const char* mode : {"verify_full", "verify-full ", "VERIFY-FULL", "bogus", ""})
     {

@@ -52,6 +52,10 @@ TEST(HostilePeer, LoginRepliesOutsideTheirBoundsFailTheLogin)
         {"request one byte over its bound", WireMessage('R').int32(8).raw(Bytes(1993, 'r')), false,
          kUnexpectedRequest},
         {"redirect of length INT_MIN", "Y" + int32Bytes(0x80000000) + int32Bytes(5433), true, kBadRedirect},
+        {"redirect to port 70000", "Y" + int32Bytes(8 + 10) + int32Bytes(70000) + Bytes("127.0.0.1\0", 10), true,
+         "invalid port number in load balance redirect: 70000 (a whole number from 0 to 65535)\n"},
+        {"redirect to port -1", "Y" + int32Bytes(8 + 10) + int32Bytes(0xFFFFFFFF) + Bytes("127.0.0.1\0", 10), true,
+         "invalid port number in load balance redirect: -1 (a whole number from 0 to 65535)\n"},
         {"redirect host one byte over its bound",
          "Y" + int32Bytes(8 + 269) + int32Bytes(5433) + Bytes(268, 'h') + Bytes(1, '\0'), true, kBadRedirect},
     };

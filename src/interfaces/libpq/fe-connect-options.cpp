@@ -321,19 +321,25 @@ bool pqCheckSslmode(pg_conn* conn)
     return false;
 }
 
-int PQportNumber(const char* port)
+int pqWholeNumber(const char* text, int highest)
 {
-    if (!port)
+    if (!text || !text[0])
         return -1;
-    int number = 0;
-    for (const char* cp = port; *cp; ++cp)
+    int64_t number = 0;
+    for (const char* cp = text; *cp; ++cp)
     {
         if (*cp < '0' || *cp > '9')
             return -1;
         number = number * 10 + (*cp - '0');
-        if (number > kHighestPort)
+        if (number > highest)
             return -1;
     }
+    return static_cast<int>(number);
+}
+
+int PQportNumber(const char* port)
+{
+    const int number = pqWholeNumber(port, kHighestPort);
     return number == 0 ? -1 : number;
 }
 

@@ -17,6 +17,7 @@ namespace
 const uint32_t kSslRequestCode = 80877103;          // 1234 * 65536 + 5679
 const uint32_t kLoadBalanceRequestCode = 80936960;  // 1235 * 65536
 const int kDefaultPort = 5433;
+const int kHighestPort = 65535;
 
 bool sslRequired(const pg_conn* conn)
 {
@@ -259,6 +260,14 @@ int pollLoadBalancing(pg_conn* conn)
         {
             printfPQExpBuffer(&conn->errorMessage,
                               "received invalid host/port information to load balance negotiation\n");
+            return pqConnectFailed(conn);
+        }
+        // Port 0 stands for the default port.
+        if (port < 0 || port > kHighestPort)
+        {
+            printfPQExpBuffer(&conn->errorMessage,
+                              "invalid port number in load balance redirect: %d (a whole number from 0 to 65535)\n",
+                              port);
             return pqConnectFailed(conn);
         }
     }

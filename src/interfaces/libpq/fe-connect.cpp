@@ -1,5 +1,6 @@
 #include "libpq-int.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,9 +51,9 @@ int startPolling(pg_conn* conn)
     return 0;
 }
 
-// The port and the sslmode are checked here, where every way of setting them meets, so that
-// nothing is sent to a port other than the one written or with a weaker mode than the one asked
-// for. False with the reason in errorMessage.
+// The port, the timeout and the sslmode are checked here, where every way of setting them meets,
+// so that nothing is sent to a port other than the one written, without the bound asked for or
+// with a weaker mode than the one asked for. False with the reason in errorMessage.
 bool usableOptions(pg_conn* conn, int* port)
 {
     *port = conn->port && conn->port[0] ? PQportNumber(conn->port) : kDefaultPort;
@@ -62,12 +63,20 @@ bool usableOptions(pg_conn* conn, int* port)
                           conn->port);
         return false;
     }
+    if (conn->connect_timeout && conn->connect_timeout[0] && pqWholeNumber(conn->connect_timeout, INT_MAX) < 0)
+    {
+        printfPQExpBuffer(&conn->errorMessage,
+                          "invalid connect_timeout value: \"%s\" (a whole number of seconds from 0 to %d)\n",
+                          conn->connect_timeout, INT_MAX);
+        return false;
+    }
     return pqCheckSslmode(conn);
 }
 
+// The login's deadline; none for an unset or zero timeout.
 time_t deadlineFor(const char* timeout)
 {
-    const int seconds = timeout ? atoi(timeout) : 0;
+    const int seconds = timeout && timeout[0] ? pqWholeNumber(timeout, INT_MAX) : 0;
     if (seconds <= 0)
         return -1;
     return time(nullptr) + (seconds < kMinimumTimeoutSeconds ? kMinimumTimeoutSeconds : seconds);

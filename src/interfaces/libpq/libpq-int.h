@@ -358,6 +358,8 @@ bool connectOptions2(pg_conn* conn);
 // True for one of the six sslmode names (or none set); otherwise false with the value and the
 // accepted names in errorMessage.
 bool pqCheckSslmode(pg_conn* conn);
+// The value of a text of decimal digits only that lies within 0..highest; -1 for any other text.
+int pqWholeNumber(const char* text, int highest);
 
 // ---- fe-service-file.cpp ----
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <pty.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -79,7 +81,81 @@ LoginOutcome loginOnTerminal(ConnectHarness& harness, ScriptedPeer& server, cons
         return {-1, "child failed", screen};
     return {outcome[0] - '0', outcome.substr(1), screen};
 }
+
+struct TimedLogin
+{
+    int result;
+    double seconds;
+    std::string error;
+};
+
+// Logs in with login timeout 3 from a child process whose controlling terminal
+// is a pseudo-terminal, the server sending `afterStartup` in one packet.
+TimedLogin timedLoginOnTerminal(ConnectHarness& harness, ScriptedPeer& server, const Bytes& afterStartup)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return {-1, 0, "pipe failed"};
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0)
+    {
+        close(report[0]);
+        ConnPtr conn = harness.connect("disable");
+        pqReplaceString(&conn->connect_timeout, "3");
+        const auto start = std::chrono::steady_clock::now();
+        const int result = PQloginConn(conn.get());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::string outcome = std::to_string(result) + " " + std::to_string(seconds) + " " +
+                                    PQerrorMessage(conn.get());
+        const bool written = write(report[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size());
+        _exit(written ? 0 : 1);
+    }
+    close(report[1]);
+    StartupExpectation startup;
+    startup.pid = child;
+    server.expect(expectedStartupPacket(startup)).send(afterStartup);
+    const std::string outcome = childtest::readAll(report[0], kTimeoutMs);
+    childtest::readAll(master, 200);
+    const int status = childtest::waitBounded(child, kTimeoutMs);
+    close(report[0]);
+    close(master);
+    TimedLogin login{-1, 0, "child failed"};
+    std::istringstream fields(outcome);
+    if (status == 0 && fields >> login.result >> login.seconds)
+        login.error = outcome.substr(static_cast<size_t>(fields.tellg()) + 1);
+    return login;
+}
 } // namespace
+
+// A server may tell of a changed or soon expiring password as often as it
+// likes: the login pauses for the reader once, and never past its deadline.
+TEST(PasswordChange, NoticesPauseTheLoginOnceAndWithinItsTimeout)
+{
+    Bytes notices;
+    for (int i = 0; i < 20; ++i)
+        notices += WireMessage('R').int32(10).bytes() + WireMessage('R').int32(11).bytes();
+    struct Case
+    {
+        const char* name;
+        Bytes script;
+        int result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"notices, then the login is accepted", notices + acceptLogin(), 1, ""},
+        {"notices, then silence", notices, 0, "timeout expired\n"},
+    };
+    for (const Case& c : cases)
+    {
+        ConnectHarness harness;
+        const TimedLogin login = timedLoginOnTerminal(harness, harness.addServer(), c.script);
+        EXPECT_EQ(login.result, c.result) << c.name << ": " << login.error;
+        EXPECT_EQ(login.error, c.error) << c.name;
+        EXPECT_LT(login.seconds, 3.0 + 1.0) << c.name;
+        EXPECT_EQ(harness.finishAll(), "") << c.name;
+    }
+}
 
 // The expired-password flow: prompts on the terminal without echo, checks the
 // policy, and sends the new password in the form the server asked for. The

@@ -5,14 +5,16 @@
 #include "password_policy.h"
 #include "sprompt.h"
 
+#include <cerrno>
 #include <crypt.h>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace
 {
 const int kMaxNewPasswordLength = 100;
+const time_t kNoticePauseSeconds = 1;
 
 // Hash kind of a password-change request that asks for the password as typed.
 const int kChangeHashPlain = 0;
@@ -185,11 +187,28 @@ int changeExpiredPassword(pg_conn* conn)
     return result;
 }
 
-// Shown a moment on the terminal, if there is one.
-void announce(const char* text)
+// Shown on the terminal, if there is one, and given a moment there: once a
+// login, however many notices the server sends, and never past its deadline.
+void announce(pg_conn* conn, const char* text)
 {
-    if (terminal_puts(text))
-        sleep(1);
+    if (!terminal_puts(text) || conn->noticePaused)
+        return;
+    conn->noticePaused = 1;
+    timespec pause{kNoticePauseSeconds, 0};
+    if (conn->loginDeadline != -1)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const double left = static_cast<double>(conn->loginDeadline - now.tv_sec) - now.tv_nsec / 1e9;
+        if (left <= 0)
+            return;
+        if (left < kNoticePauseSeconds)
+            pause = timespec{static_cast<time_t>(left), static_cast<long>((left - static_cast<time_t>(left)) * 1e9)};
+    }
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
+    {
+        // the rest of the pause
+    }
 }
 } // namespace
 
@@ -270,10 +289,10 @@ int fe_sendauth(int areq, pg_conn* conn, const char* hostname, const char* passw
     case AUTH_REQ_OK:
         return 0;
     case AUTH_REQ_PASSWORD_CHANGED:
-        announce("Password changed.\n\n");
+        announce(conn, "Password changed.\n\n");
         return 0;
     case AUTH_REQ_PASSWORD_GRACE:
-        announce("The password will expire soon. Please change password with \"\\password\".\n\n");
+        announce(conn, "The password will expire soon. Please change password with \"\\password\".\n\n");
         return 0;
     case AUTH_REQ_KRB5:
         return pg_krb5_sendauth(errorMessage, conn, hostname);

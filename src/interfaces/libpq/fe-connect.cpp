@@ -115,6 +115,7 @@ int connectDBStart(pg_conn* conn)
     PQsetClientOS(conn);
     pqSetClientOSUserName(conn);
     resetBufferPositions(conn);
+    conn->noticePaused = 0;
 
     char service[16];
     snprintf(service, sizeof service, "%d", port);

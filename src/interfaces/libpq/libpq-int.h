@@ -191,6 +191,8 @@ struct pg_conn
     int authRequestEnd;
     // Absolute time (the time clock) at which the login in progress gives up; -1 for never.
     time_t loginDeadline;
+    // The login has already paused to let a password notice be read.
+    uint8_t noticePaused;
 };
 
 // ---- fe-misc.cpp: message fields, buffers, socket transfer and waiting ----

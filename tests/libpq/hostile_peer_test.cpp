@@ -5,12 +5,18 @@
 // the server merely announced decide how much memory the client takes.
 
 #include "ConnectHarness.h"
+#include "LoopbackListener.h"
 #include "PeerConnection.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace libpqtest;
 using connecttest::ConnectHarness;
@@ -32,6 +38,47 @@ Bytes Announced(char type, int32_t length, const Bytes& body = "")
 {
     return WireMessage(type).raw(body).lengthOverride(length);
 }
+
+// Takes one connection, answers the client's first bytes with `first` and then
+// sends `again` as fast as the client takes it, until the client leaves or
+// ten seconds have passed.
+class FloodingServer
+{
+public:
+    FloodingServer(const Bytes& first, const Bytes& again)
+        : m_listener(testsupport::ListenOnLoopback(1, m_port)), m_thread([this, first, again] { run(first, again); })
+    {
+    }
+    ~FloodingServer()
+    {
+        m_thread.join();
+        close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    void run(const Bytes& first, const Bytes& again)
+    {
+        pollfd p{m_listener, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0)
+            return;
+        const int fd = accept(m_listener, nullptr, nullptr);
+        char startup[4096];
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        if (recv(fd, startup, sizeof startup, 0) > 0 && send(fd, first.data(), first.size(), MSG_NOSIGNAL) > 0)
+        {
+            while (std::chrono::steady_clock::now() < stop &&
+                   send(fd, again.data(), again.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(again.size()))
+            {
+            }
+        }
+        close(fd);
+    }
+
+    int m_port = 0;
+    int m_listener;
+    std::thread m_thread;
+};
 } // namespace
 
 TEST(HostilePeer, LoginRepliesOutsideTheirBoundsFailTheLogin)
@@ -71,6 +118,63 @@ TEST(HostilePeer, LoginRepliesOutsideTheirBoundsFailTheLogin)
         conn.reset();
         EXPECT_EQ(harness.finishAll(), "") << c.name;
     }
+}
+
+// Once the login is accepted the server only sets the session up: anything
+// else, or anything longer than a login message, ends the login at once,
+// without waiting for the body a header announces.
+TEST(HostilePeer, AfterTheLoginIsAcceptedOnlyTheSessionSetUpMayCome)
+{
+    const Bytes accepted = WireMessage('R').int32(0);
+    struct Case
+    {
+        const char* name;
+        Bytes reply;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"data row announcing 2 GB", Announced('D', 0x7FFFFF00, Bytes(100, 'd')),
+         "unexpected message from server during startup: type \"D\", length 2147483392\n"},
+        {"notice one byte over the login bound", WireMessage('N').raw(Bytes(29997, 'n')),
+         "unexpected message from server during startup: type \"N\", length 30001\n"},
+        {"parameter status announcing 16 MB", Announced('S', 16 << 20, "TimeZone"),
+         "unexpected message from server during startup: type \"S\", length 16777216\n"},
+        {"row description", WireMessage('T').int16(0),
+         "unexpected message from server during startup: type \"T\", length 6\n"},
+        {"notification", WireMessage('A').int32(1).str("channel").str(""),
+         "unexpected message from server during startup: type \"A\", length 17\n"},
+    };
+    for (const Case& c : cases)
+    {
+        ConnectHarness harness;
+        harness.addServer().expect(expectedStartupPacket()).send(accepted + c.reply);
+        ConnPtr conn = harness.connect("disable");
+        EXPECT_EQ(PQloginConn(conn.get()), 0) << c.name;
+        EXPECT_STREQ(PQerrorMessage(conn.get()), c.error) << c.name;
+        EXPECT_LE(conn->inputBufferSize, kModestBuffer) << c.name;
+        conn.reset();
+        EXPECT_EQ(harness.finishAll(), "") << c.name;
+    }
+}
+
+// Messages the set-up allows, sent without end, keep the socket readable at
+// every wait: the login still ends at its deadline.
+TEST(HostilePeer, EndlessSetUpMessagesEndAtTheLoginDeadline)
+{
+    Bytes notices;
+    for (int i = 0; i < 30000; ++i)
+        notices += WireMessage('N').byte('S').str("NOTICE").byte('M').str("still setting up").byte(0).bytes();
+    FloodingServer server(WireMessage('R').int32(0), notices);
+    const std::string port = std::to_string(server.port());
+    ConnPtr conn(PQcreateConn("127.0.0.1", port.c_str(), nullptr, nullptr, "db", "alice", "x", "disable"));
+    PQsetNoticeReceiver(conn.get(), [](void*, const pg_result*) {}, nullptr);
+    pqReplaceString(&conn->connect_timeout, "2");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PQloginConn(conn.get()), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_STREQ(PQerrorMessage(conn.get()), "timeout expired\n");
+    EXPECT_LT(seconds, 2.0 + 1.0);
+    EXPECT_LE(conn->inputBufferSize, kModestBuffer);
 }
 
 // An error answer to the startup whose length word is out of range is the

@@ -218,6 +218,9 @@ int pqPollReady(pg_conn* conn)
 {
     if (PQisBusy(conn))
         return POLLING_READING;
+    // A message the session's set-up does not allow has closed the connection; its text stands.
+    if (conn->status == CONN_PHASE_BAD)
+        return pqConnectFailed(conn);
     pg_result* res = PQgetResult(conn);
     if (res)
     {

@@ -198,6 +198,12 @@ int connectDBComplete(pg_conn* conn)
             return 1;
         if (flag != POLLING_READING && flag != POLLING_WRITING)
             break;
+        // A server that keeps the socket busy would otherwise never let a wait run out.
+        if (conn->loginDeadline != -1 && time(nullptr) >= conn->loginDeadline)
+        {
+            pqReportTimeout(conn);
+            break;
+        }
         if (pqWaitTimed(flag == POLLING_READING, flag == POLLING_WRITING, conn, conn->loginDeadline) != 0)
             break;
         flag = PQconnectPoll(conn);

@@ -49,6 +49,23 @@ LengthBounds loginBounds(char type)
     }
 }
 
+// Between the accepted login and ready-for-query only the session's set-up may
+// come, each message as short as the login's; no other type is framed at all.
+LengthBounds sessionSetUpBounds(char type)
+{
+    switch (type)
+    {
+    case 'S':
+    case 'K':
+    case 'N':
+    case 'E':
+    case 'Z':
+        return loginBounds(type);
+    default:
+        return {kLengthWord, kLengthWord - 1};
+    }
+}
+
 LengthBounds queryBounds(char type)
 {
     switch (type)
@@ -80,6 +97,8 @@ LengthBounds boundsFor(const pg_conn* conn, char type)
         return {kMinRedirect, kMaxRedirect};
     case CONN_PHASE_STARTUP_SENT:
         return loginBounds(type);
+    case CONN_PHASE_AUTHENTICATED:
+        return sessionSetUpBounds(type);
     default:
         return queryBounds(type);
     }

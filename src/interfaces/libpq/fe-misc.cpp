@@ -517,11 +517,16 @@ int pqWaitTimed(int forRead, int forWrite, pg_conn* conn, time_t deadline)
         return -1;
     if (result == 0)
     {
-        printfPQExpBuffer(&conn->errorMessage, "timeout expired\n");
-        conn->waitExpired = 1;
+        pqReportTimeout(conn);
         return -1;
     }
     return 0;
+}
+
+void pqReportTimeout(pg_conn* conn)
+{
+    printfPQExpBuffer(&conn->errorMessage, "timeout expired\n");
+    conn->waitExpired = 1;
 }
 
 int pqSocketCheck(pg_conn* conn, int forRead, int forWrite, time_t deadline)

@@ -427,8 +427,12 @@ void pqParseInput3(pg_conn* conn)
 
 void handleSyncLoss(pg_conn* conn, char id, int msgLength)
 {
-    printfPQExpBuffer(&conn->errorMessage, "lost synchronization with server: got message type \"%c\", length %d\n",
-                      id, msgLength);
+    if (conn->status == CONN_PHASE_AUTHENTICATED)
+        printfPQExpBuffer(&conn->errorMessage,
+                          "unexpected message from server during startup: type \"%c\", length %d\n", id, msgLength);
+    else
+        printfPQExpBuffer(&conn->errorMessage,
+                          "lost synchronization with server: got message type \"%c\", length %d\n", id, msgLength);
     pqSaveErrorResult(conn);
     conn->asyncStatus = ASYNC_STATUS_READY;
     pqsecure_close(conn);

@@ -248,6 +248,8 @@ int pqReadData(pg_conn* conn);
 int pqReadReady(pg_conn* conn);
 int pqWait(int forRead, int forWrite, pg_conn* conn);
 int pqWaitTimed(int forRead, int forWrite, pg_conn* conn, time_t deadline);
+// "timeout expired", and the mark PQtakeWaitExpired reads.
+void pqReportTimeout(pg_conn* conn);
 int pqSocketCheck(pg_conn* conn, int forRead, int forWrite, time_t deadline);
 int pqSocketPoll(int sock, int forRead, int forWrite, time_t deadline);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <gssapi/gssapi.h>
 #include <krb5.h>
 #include <netinet/in.h>
@@ -249,6 +250,26 @@ std::string rejectKrb5(int fd, const std::string& text)
     return result;
 }
 
+// Plays the server's side of the sendauth exchange up to the client's ticket,
+// then answers with `reply`, a byte every pauseMs when that is not 0.
+std::string answerTicketWith(int fd, const Bytes& reply, int pauseMs)
+{
+    if (!KerberosServer::sendAll(fd, WireMessage('R').int32(2)))
+        return "could not send the request";
+    if (!readSendauthMessage(fd) || !readSendauthMessage(fd) || !KerberosServer::sendAll(fd, Bytes(1, '\0')) ||
+        !readSendauthMessage(fd))
+        return "no ticket";
+    if (pauseMs == 0)
+        return KerberosServer::sendAll(fd, reply) ? "answered" : "client left";
+    for (char byte : reply)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (!KerberosServer::sendAll(fd, Bytes(1, byte)))
+            return "client left";
+    }
+    return "answered";
+}
+
 class KerberosLogin : public testing::Test
 {
 protected:
@@ -313,4 +334,39 @@ TEST_F(KerberosLogin, RejectionShowsExactlyTheServersText)
     EXPECT_EQ(PQloginConn(conn.get()), 0);
     EXPECT_STREQ(PQerrorMessage(conn.get()), "Kerberos 5 authentication rejected: Go away\n");
     EXPECT_EQ(server.outcome(), "rejected");
+}
+
+// However slowly the server answers, and whatever length it announces, the
+// exchange ends by the login's deadline and takes no more than a ticket's
+// answer can need.
+TEST_F(KerberosLogin, ServerAnswersEndByTheDeadlineAndWithinTheirBound)
+{
+    const Bytes accepted = int32Bytes(0);
+    struct Case
+    {
+        const char* name;
+        Bytes reply;
+        int pauseMs;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a byte every 0.8 s", accepted + int32Bytes(12) + Bytes(12, 'p'), 800, "timeout expired\n"},
+        {"refusal announcing 1 MB", int32Bytes(1 << 20), 0,
+         "Kerberos 5 authentication rejected; reply from server too long (1048576 bytes)\n"},
+        {"proof announcing 2 GB", accepted + int32Bytes(0x7FFFFFFF), 0,
+         "Kerberos 5 authentication rejected; reply from server too long (2147483647 bytes)\n"},
+    };
+    for (const Case& c : cases)
+    {
+        KerberosServer server([c](int fd) { return answerTicketWith(fd, c.reply, c.pauseMs); });
+        ConnPtr conn = connectToLocalhost(server.port());
+        pqReplaceString(&conn->connect_timeout, "2");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(PQloginConn(conn.get()), 0) << c.name;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_STREQ(PQerrorMessage(conn.get()), c.error) << c.name;
+        EXPECT_LT(seconds, 2.0 + 1.0) << c.name;
+        conn.reset();
+        server.outcome();
+    }
 }

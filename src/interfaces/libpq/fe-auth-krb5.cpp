@@ -5,12 +5,11 @@
 
 #include <krb5.h>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <sys/socket.h>
-#include <sys/time.h>
+#include <string>
 
 namespace
 {
@@ -85,97 +84,173 @@ int pg_krb5_init(PQExpBuffer errorMessage, Krb5Session& session)
     return 0;
 }
 
-// What is left of the login's deadline as a socket timeout ({0, 0}: wait
-// without end); false when nothing is left.
-bool timeLeft(time_t deadline, timeval* left)
+// The sendauth exchange is framed here rather than by libkrb5, whose reads
+// each wait the socket's whole timeout again and take whatever length the
+// server announces: every wait here ends at the login's deadline, and a reply
+// longer than any ticket answer is refused before it is read.
+const char kSendauthVersion[] = "KRB5_SENDAUTH_V1.0";
+const char kApplicationVersion[] = "kestova";
+const uint32_t kMaxReplyLength = 64 * 1024;
+const char kUnknownResponse[] = "Kerberos 5 authentication rejected; unknown response from server.\n";
+
+// Sends all the bytes through the connection's transport.
+bool sendWithinDeadline(pg_conn* conn, const char* bytes, size_t length)
 {
-    *left = timeval{0, 0};
-    if (deadline == -1)
-        return true;
-    const time_t now = time(nullptr);
-    if (now >= deadline)
-        return false;
-    left->tv_sec = deadline - now;
+    while (length > 0)
+    {
+        const ssize_t sent = pqsecure_write(conn, bytes, length);
+        if (sent > 0)
+        {
+            bytes += sent;
+            length -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        {
+            char errorText[256];
+            printfPQExpBuffer(&conn->errorMessage, "could not send data to server: %s\n",
+                              pqStrerror(errno, errorText, sizeof errorText));
+            return false;
+        }
+        if (pqWaitTimed(0, 1, conn, conn->loginDeadline) != 0)
+            return false;
+    }
     return true;
 }
 
-bool setSocketTimeouts(int socket, const timeval& limit)
+// Takes length bytes of the server's input, what is already buffered first.
+bool receiveWithinDeadline(pg_conn* conn, char* out, size_t length)
 {
-    return setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
-           setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0;
-}
-
-void reportTimeout(PQExpBuffer errorMessage, pg_conn* conn)
-{
-    printfPQExpBuffer(errorMessage, "timeout expired\n");
-    conn->waitExpired = 1;
-}
-
-// The exchange itself, on a socket in blocking mode whose every wait ends
-// at the login's deadline.
-int exchange(PQExpBuffer errorMessage, pg_conn* conn, const Krb5Session& session, krb5_principal server)
-{
-    sigset_t savedMask;
-    bool sigpipePending = false;
-    if (pq_block_sigpipe(&savedMask, &sigpipePending) != 0)
+    while (length > 0)
     {
-        printfPQExpBuffer(errorMessage, "pg_krb5_sendauth: could not set signal characteristics: %m\n");
-        return -1;
+        const size_t buffered = static_cast<size_t>(conn->inputEnd - conn->inputCursor);
+        if (buffered > 0)
+        {
+            const size_t taken = buffered < length ? buffered : length;
+            memcpy(out, conn->inputBuffer + conn->inputCursor, taken);
+            conn->inputCursor += static_cast<int>(taken);
+            conn->inputStart = conn->inputCursor;
+            out += taken;
+            length -= taken;
+            continue;
+        }
+        const int n = pqReadData(conn);
+        if (n < 0 || (n == 0 && pqWaitTimed(1, 0, conn, conn->loginDeadline) != 0))
+            return false;
     }
-    krb5_auth_context authContext = nullptr;
-    krb5_error* errorReply = nullptr;
-    int socket = conn->socket;
-    const krb5_error_code code =
-        krb5_sendauth(session.context, &authContext, &socket, const_cast<char*>("kestova"), session.client, server,
-                      AP_OPTS_MUTUAL_REQUIRED, nullptr, nullptr, session.ccache, &errorReply, nullptr, nullptr);
-    const bool gotEpipe = code != 0 && errno == EPIPE;
-    int result = 0;
-    if (code != 0)
+    return true;
+}
+
+// One sendauth message: a big-endian 32-bit length, then the bytes.
+bool writeMessage(pg_conn* conn, const char* bytes, uint32_t length)
+{
+    const uint32_t word = htonl(length);
+    return sendWithinDeadline(conn, reinterpret_cast<const char*>(&word), sizeof word) &&
+           sendWithinDeadline(conn, bytes, length);
+}
+
+// Reads one sendauth message into reply (empty for a message of length 0).
+bool readMessage(pg_conn* conn, std::string& reply)
+{
+    uint32_t word = 0;
+    if (!receiveWithinDeadline(conn, reinterpret_cast<char*>(&word), sizeof word))
+        return false;
+    const uint32_t length = ntohl(word);
+    if (length > kMaxReplyLength)
     {
-        // The library passes the failed read's or write's errno on as its code.
-        if (code == EAGAIN || code == EWOULDBLOCK)
-            reportTimeout(errorMessage, conn);
-        else if (code == KRB5_SENDAUTH_REJECTED && errorReply)
-            printfPQExpBuffer(errorMessage, "Kerberos 5 authentication rejected: %.*s\n",
-                              static_cast<int>(errorReply->text.length), errorReply->text.data);
+        printfPQExpBuffer(&conn->errorMessage,
+                          "Kerberos 5 authentication rejected; reply from server too long (%u bytes)\n", length);
+        return false;
+    }
+    reply.assign(length, '\0');
+    return receiveWithinDeadline(conn, &reply[0], length);
+}
+
+krb5_data asData(std::string& bytes)
+{
+    krb5_data data{};
+    data.length = static_cast<unsigned int>(bytes.size());
+    data.data = &bytes[0];
+    return data;
+}
+
+// The versions, and the server's one-byte verdict on them (0: accepted).
+bool agreeOnVersions(pg_conn* conn)
+{
+    char verdict = 1;
+    if (!writeMessage(conn, kSendauthVersion, sizeof kSendauthVersion) ||
+        !writeMessage(conn, kApplicationVersion, sizeof kApplicationVersion) ||
+        !receiveWithinDeadline(conn, &verdict, 1))
+        return false;
+    if (verdict != 0)
+        printfPQExpBuffer(&conn->errorMessage, "%s", kUnknownResponse);
+    return verdict == 0;
+}
+
+// The ticket for the server as an authentication request with mutual authentication asked for.
+bool makeRequest(pg_conn* conn, const Krb5Session& session, krb5_principal server, krb5_auth_context* authContext,
+                 krb5_data* request)
+{
+    krb5_creds wanted{};
+    wanted.client = session.client;
+    wanted.server = server;
+    krb5_creds* credentials = nullptr;
+    const bool made = krb5_get_credentials(session.context, 0, session.ccache, &wanted, &credentials) == 0 &&
+                      krb5_mk_req_extended(session.context, authContext, AP_OPTS_MUTUAL_REQUIRED, nullptr,
+                                           credentials, request) == 0;
+    if (credentials)
+        krb5_free_creds(session.context, credentials);
+    if (!made)
+        printfPQExpBuffer(&conn->errorMessage, "%s", kUnknownResponse);
+    return made;
+}
+
+// The server's answer to the request: an empty message, then its own proof.
+bool checkAnswer(pg_conn* conn, const Krb5Session& session, krb5_auth_context authContext)
+{
+    std::string reply;
+    if (!readMessage(conn, reply))
+        return false;
+    if (!reply.empty())
+    {
+        krb5_error* refusal = nullptr;
+        const krb5_data data = asData(reply);
+        if (krb5_rd_error(session.context, &data, &refusal) == 0)
+            printfPQExpBuffer(&conn->errorMessage, "Kerberos 5 authentication rejected: %.*s\n",
+                              static_cast<int>(refusal->text.length), refusal->text.data);
         else
-            printfPQExpBuffer(errorMessage, "Kerberos 5 authentication rejected; unknown response from server.\n");
-        result = -1;
+            printfPQExpBuffer(&conn->errorMessage, "%s", kUnknownResponse);
+        if (refusal)
+            krb5_free_error(session.context, refusal);
+        return false;
     }
-    if (errorReply)
-        krb5_free_error(session.context, errorReply);
+    if (!readMessage(conn, reply))
+        return false;
+    const krb5_data data = asData(reply);
+    krb5_ap_rep_enc_part* proof = nullptr;
+    const bool proven = krb5_rd_rep(session.context, authContext, &data, &proof) == 0;
+    if (proof)
+        krb5_free_ap_rep_enc_part(session.context, proof);
+    if (!proven)
+        printfPQExpBuffer(&conn->errorMessage, "%s", kUnknownResponse);
+    return proven;
+}
+
+// The exchange on the connection as it is (non-blocking, through TLS when
+// there is a session), each wait bounded by the login's deadline.
+int exchange(pg_conn* conn, const Krb5Session& session, krb5_principal server)
+{
+    krb5_auth_context authContext = nullptr;
+    krb5_data request{};
+    bool done = agreeOnVersions(conn) && makeRequest(conn, session, server, &authContext, &request);
+    if (done)
+        done = writeMessage(conn, request.data, request.length) && checkAnswer(conn, session, authContext);
+    krb5_free_data_contents(session.context, &request);
     if (authContext)
         krb5_auth_con_free(session.context, authContext);
-    pq_reset_sigpipe(&savedMask, sigpipePending, gotEpipe);
-    return result;
-}
-
-// Runs the exchange on the socket switched to blocking mode, bounded by the
-// login's deadline, and switches it back.
-int exchangeWithinDeadline(PQExpBuffer errorMessage, pg_conn* conn, const Krb5Session& session,
-                           krb5_principal server)
-{
-    timeval left;
-    if (!timeLeft(conn->loginDeadline, &left))
-    {
-        reportTimeout(errorMessage, conn);
-        return -1;
-    }
-    char errorText[256];
-    int result = -1;
-    if (!pg_set_block(conn->socket) || !setSocketTimeouts(conn->socket, left))
-        printfPQExpBuffer(errorMessage, "could not set socket to blocking mode: %s\n",
-                          pqStrerror(errno, errorText, sizeof errorText));
-    else
-        result = exchange(errorMessage, conn, session, server);
-
-    if (!setSocketTimeouts(conn->socket, timeval{0, 0}) || !pg_set_noblock(conn->socket))
-    {
-        printfPQExpBuffer(errorMessage, "could not restore non-blocking mode on socket: %s\n",
-                          pqStrerror(errno, errorText, sizeof errorText));
-        result = -1;
-    }
-    return result;
+    return done ? 0 : -1;
 }
 } // namespace
 
@@ -205,7 +280,7 @@ int pg_krb5_sendauth(PQExpBuffer errorMessage, pg_conn* conn, const char* hostna
         if (code)
             reportKrb5(errorMessage, session, "pg_krb5_sendauth: krb5_sname_to_principal: %s\n", code);
         else
-            result = exchangeWithinDeadline(errorMessage, conn, session, server);
+            result = exchange(conn, session, server);
     }
     if (server)
         krb5_free_principal(session.context, server);

@@ -218,9 +218,13 @@ int pqPollReady(pg_conn* conn)
 {
     if (PQisBusy(conn))
         return POLLING_READING;
-    // A message the session's set-up does not allow has closed the connection; its text stands.
+    // A message the session's set-up does not allow has closed the connection. Its text stands;
+    // its result goes, as for any other unexpected message, since the server gave no error.
     if (conn->status == CONN_PHASE_BAD)
+    {
+        pqClearAsyncResult(conn);
         return pqConnectFailed(conn);
+    }
     pg_result* res = PQgetResult(conn);
     if (res)
     {

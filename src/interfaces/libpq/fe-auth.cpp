@@ -5,16 +5,15 @@
 #include "password_policy.h"
 #include "sprompt.h"
 
-#include <cerrno>
 #include <crypt.h>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace
 {
 const int kMaxNewPasswordLength = 100;
-const time_t kNoticePauseSeconds = 1;
 
 // Hash kind of a password-change request that asks for the password as typed.
 const int kChangeHashPlain = 0;
@@ -187,28 +186,31 @@ int changeExpiredPassword(pg_conn* conn)
     return result;
 }
 
+// A second for the reader, or what is left of the login's deadline when that is less.
+void pauseForReader(time_t deadline)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double left = static_cast<double>(deadline - now.tv_sec) - now.tv_nsec / 1e9;
+    if (deadline == -1 || left >= 1)
+    {
+        sleep(1);
+        return;
+    }
+    if (left <= 0)
+        return;
+    const timespec pause{0, static_cast<long>(left * 1e9)};
+    nanosleep(&pause, nullptr);
+}
+
 // Shown on the terminal, if there is one, and given a moment there: once a
-// login, however many notices the server sends, and never past its deadline.
+// login, however many notices the server sends.
 void announce(pg_conn* conn, const char* text)
 {
     if (!terminal_puts(text) || conn->noticePaused)
         return;
     conn->noticePaused = 1;
-    timespec pause{kNoticePauseSeconds, 0};
-    if (conn->loginDeadline != -1)
-    {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        const double left = static_cast<double>(conn->loginDeadline - now.tv_sec) - now.tv_nsec / 1e9;
-        if (left <= 0)
-            return;
-        if (left < kNoticePauseSeconds)
-            pause = timespec{static_cast<time_t>(left), static_cast<long>((left - static_cast<time_t>(left)) * 1e9)};
-    }
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
-    {
-        // the rest of the pause
-    }
+    pauseForReader(conn->loginDeadline);
 }
 } // namespace
 

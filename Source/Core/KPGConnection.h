@@ -1,14 +1,17 @@
 #pragma once
 
 #include "DiagState.h"
+#include "Errors/ClientException.h"
 #include "KPGDescribeResult.h"
 #include "KPGResult.h"
+#include "MessageType.h"
 #include "WString.h"
 #include "libpq-fe.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,7 +155,12 @@ private:
     // Streams the client file the server asked for.
     void SendClientFile(const std::string& name) const;
     // Ends the current file's batch and appends the server's answers to the client files it names.
-    void FinishCopyBatch() const;
+    // A file that cannot be written stops the writing, not the reading: the rest of the answer is
+    // read and dropped, so that the exchange stays in step, and the failure is returned.
+    std::optional<ClientException> FinishCopyBatch() const;
+    // Ends the load after a batch whose answer could not be written, given the server's next
+    // message; throws the failure, telling what became of the load's rows.
+    [[noreturn]] void FailLoad(const ClientException& failure, MessageType next, int32_t length);
     bool LogsWarnings() const;
     void LogLoadBalancing() const;
     [[noreturn]] void ThrowStatementError(const KPGDescribeResult& failed, const Kit::WString& messageKey) const;

@@ -41,11 +41,38 @@ void KPGConnection::ExecuteCopy()
         Protocol::LoadNewFile request;
         m_copyChannel->readMessage(request, length);
         SendClientFile(request.fileName);
-        FinishCopyBatch();
+        const std::optional<ClientException> failure = FinishCopyBatch();
         type = m_copyChannel->recvMessage(length);
+        if (failure) {
+            FailLoad(*failure, type, length);
+        }
     }
     m_copyChannel->finishMessage(MessageType::EndofLoad, length);
     WaitForCopyResult();
+}
+
+// Called with the server's next message after the batch, whose answer could not be written.
+void KPGConnection::FailLoad(const ClientException& failure, MessageType next, int32_t length)
+{
+    if (next != MessageType::EndofLoad) {
+        // The server waits for the next file: the report of the failure takes its place and
+        // ends the load.
+        Protocol::LoadNewFile request;
+        m_copyChannel->readMessage(request, length);
+        throw failure;
+    }
+    // The server ended the load before the client could tell it: the load's rows were kept.
+    m_copyChannel->finishMessage(MessageType::EndofLoad, length);
+    WaitForCopyResult();
+    CloseCopyChannel();
+    // The text's later results go with the failed statement: the session is left idle.
+    while (pg_result* rest = PQgetResult(m_conn)) {
+        PQclear(rest);
+    }
+    const char* tag = m_copyResult.GetCommandStatus();
+    throw ClientException(failure.file.c_str(), failure.line, failure.function.c_str(),
+                          failure.message + "; the server had already ended the load and kept its rows (" +
+                              (tag != nullptr ? tag : "") + ")");
 }
 
 void KPGConnection::SendClientFile(const std::string& name) const
@@ -65,18 +92,26 @@ void KPGConnection::WaitForCopyResult()
     m_copyResult = KPGResult(m_conn, m_copyChannel->waitForResult());
 }
 
-void KPGConnection::FinishCopyBatch() const
+std::optional<ClientException> KPGConnection::FinishCopyBatch() const
 {
     m_copyChannel->sendMessage(Protocol::EndOfBatch());
+    std::optional<ClientException> failure;
     int32_t length = 0;
     MessageType type = m_copyChannel->recvMessage(length);
     while (type != MessageType::EndofBatch) {
         Protocol::WriteFile answer;
         m_copyChannel->readMessage(answer, length);
-        m_copyChannel->writeOutput(answer);
+        if (!failure) {
+            try {
+                m_copyChannel->writeOutput(answer);
+            } catch (const ClientException& error) {
+                failure = error;
+            }
+        }
         type = m_copyChannel->recvMessage(length);
     }
     m_copyChannel->finishMessage(MessageType::EndofBatch, length);
+    return failure;
 }
 
 KPGResult KPGConnection::ReadResult()

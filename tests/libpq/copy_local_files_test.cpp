@@ -73,10 +73,13 @@ TEST(CopyLocalFileChecks, EmptyRequestGivesEmptyAnswer)
     EXPECT_TRUE(answer.sizes.empty());
 }
 
+// Each names the file, and the system's reason where the system gives one.
 TEST(CopyLocalFileChecks, InputsThatCannotBeLoadedAreNamedInTheError)
 {
     TempFolder dir;
     ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.path("loop").c_str(), dir.path("loop").c_str()), 0);
+    const std::string plain = dir.write("plain.txt", "1\n");
     ASSERT_EQ(mkfifo(dir.path("pipe").c_str(), 0600), 0);
     const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address = {};
@@ -89,8 +92,11 @@ TEST(CopyLocalFileChecks, InputsThatCannotBeLoadedAreNamedInTheError)
         std::string input;
         std::string failure;
     } cases[] = {
-        {dir.path("*.none"), "Could not open file [" + dir.path("*.none") + "] for reading"},
-        {dir.path("missing.csv"), "Could not open file [" + dir.path("missing.csv") + "] for reading"},
+        {dir.path("*.none"), "Could not open file [" + dir.path("*.none") + "] for reading: No such file or directory"},
+        {dir.path("missing.csv"),
+         "Could not open file [" + dir.path("missing.csv") + "] for reading: No such file or directory"},
+        {dir.path("loop"), "Could not open file [" + dir.path("loop") + "] for reading: Too many levels of symbolic links"},
+        {plain + "/x", "Could not open file [" + plain + "/x] for reading: Not a directory"},
         {dir.path("folder"), dir.path("folder") + " is a directory."},
         {dir.path("sock"), dir.path("sock") + " is a socket."},
     };
@@ -99,6 +105,19 @@ TEST(CopyLocalFileChecks, InputsThatCannotBeLoadedAreNamedInTheError)
         EXPECT_EQ(FailureOf(Request({c.input})), c.failure) << c.input;
     }
     close(sock);
+    if (geteuid() != 0)
+    {
+        // Root passes every permission: a refusal can only be seen without it.
+        const std::string locked = dir.path("folder/locked");
+        ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
+        dir.write("folder/locked/in.csv", "1\n");
+        ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+        EXPECT_EQ(FailureOf(Request({locked + "/in.csv"})),
+                  "Could not open file [" + locked + "/in.csv] for reading: Permission denied");
+        EXPECT_EQ(FailureOf(Request({locked + "/*"})),
+                  "Read error when expanding glob: [" + locked + "/*]: Permission denied");
+        chmod(locked.c_str(), 0700);
+    }
 
     // A named pipe has no size: it is sent as the smallest int64.
     const Verify answer = Bulkload::verifyFiles(Request({dir.path("pipe")}));
@@ -115,8 +134,41 @@ TEST(CopyLocalFileChecks, SameOutputNameFailsBeforeAnyFileIsTouched)
               "COPY LOCAL: exceptions and rejected_data can not be the same filename ");
     EXPECT_FALSE(Exists(out));
 
-    // Two spellings of one file pass the name test.
-    EXPECT_EQ(FailureOf(Request({input}, dir.path("a.txt"), dir.path("./a.txt"))), "");
+}
+
+// Both would be emptied and written in turn: one file is refused under any two names, made yet or
+// not, before anything is touched; two files pass.
+TEST(CopyLocalFileChecks, OutputsThatAreOneFileUnderTwoNamesAreRefused)
+{
+    TempFolder dir;
+    const std::string input = dir.write("in.csv", "1\n");
+    ASSERT_EQ(mkdir(dir.path("a").c_str(), 0700), 0);
+    const std::string made = dir.write("a/made.txt", "kept\n");
+    ASSERT_EQ(symlink(made.c_str(), dir.path("a/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink(dir.path("a").c_str(), dir.path("b").c_str()), 0);
+    const struct
+    {
+        std::string exceptions;
+        std::string rejected;
+        bool same;
+    } cases[] = {
+        {dir.path("a/new.txt"), dir.path("a/./new.txt"), true},
+        {dir.path("a/new.txt"), dir.path("b/new.txt"), true},
+        {made, dir.path("a/../a/made.txt"), true},
+        {made, dir.path("a/link.txt"), true},
+        {dir.path("a/new.txt"), dir.path("a/other.txt"), false},
+        {made, dir.path("a/new.txt"), false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(FailureOf(Request({input}, c.exceptions, c.rejected)),
+                  c.same ? "COPY LOCAL: exceptions and rejected_data can not be the same file: [" + c.exceptions +
+                               "] is [" + c.rejected + "]"
+                         : "")
+            << c.exceptions << " " << c.rejected;
+        EXPECT_EQ(Content(made), "kept\n");
+        EXPECT_FALSE(Exists(dir.path("a/new.txt")));
+    }
 }
 
 TEST(CopyLocalFileChecks, ChecksLeaveTheOutputFilesAsTheyWere)
@@ -129,7 +181,7 @@ TEST(CopyLocalFileChecks, ChecksLeaveTheOutputFilesAsTheyWere)
     // Passing, or failing on an input, the checks neither empty, remove nor create an output file.
     EXPECT_EQ(FailureOf(Request({input}, exceptions, rejected)), "");
     EXPECT_EQ(FailureOf(Request({dir.path("missing")}, exceptions, rejected)),
-              "Could not open file [" + dir.path("missing") + "] for reading");
+              "Could not open file [" + dir.path("missing") + "] for reading: No such file or directory");
     EXPECT_EQ(Content(exceptions), "earlier load's exceptions\n");
     EXPECT_FALSE(Exists(rejected));
 }
@@ -177,8 +229,9 @@ TEST(CopyLocalClientFiles, AnOutputFileThatCannotBeOpenedForWritingFailsAtOnce)
         std::string name;
         std::string failure;
     } cases[] = {
-        {dir.path("folder"), "Could not open file [" + dir.path("folder") + "] for writing"},
-        {dir.path("no-such-folder/out.txt"), "Could not open file [" + dir.path("no-such-folder/out.txt") + "] for writing"},
+        {dir.path("folder"), "Could not open file [" + dir.path("folder") + "] for writing: Is a directory"},
+        {dir.path("no-such-folder/out.txt"),
+         "Could not open file [" + dir.path("no-such-folder/out.txt") + "] for writing: No such file or directory"},
         {dir.path("fifo"), "Could not open file [" + dir.path("fifo") + "] for writing: no process reads this FIFO"},
     };
     for (const auto& c : cases)

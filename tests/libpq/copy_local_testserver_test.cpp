@@ -151,6 +151,25 @@ TEST_F(CopyLocalAgainstServer, AnOutputFileThatIsNotARegularFileIsWrittenAsItIs)
     EXPECT_EQ(kind(device), std::make_pair(static_cast<mode_t>(S_IFCHR), makedev(1, 3)));
 }
 
+// A link to a file not made yet leads where the other name does only once the file is made: the
+// outputs are compared again when they are opened, before either is emptied or written.
+TEST_F(CopyLocalAgainstServer, OutputsThatBecomeOneFileWhenOpenedAreRefused)
+{
+    TempFolder dir;
+    const std::string input = dir.write("in.csv", "x,bad\n1,one\n");
+    const std::string target = dir.path("target.txt");
+    const std::string link = dir.path("link.txt");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ConnPtr conn = Connect();
+
+    EXPECT_EQ(RunLoad(conn.get(),
+                      "COPY t FROM LOCAL '" + input + "' EXCEPTIONS '" + link + "' REJECTED DATA '" + target + "'",
+                      true),
+              "COPY LOCAL: exceptions and rejected_data can not be the same file: [" + link + "] is [" + target + "]");
+    EXPECT_EQ(Content(target), "");
+    EXPECT_EQ(QueryValue(conn.get(), "SELECT count(*) FROM t"), "0");
+}
+
 TEST_F(CopyLocalAgainstServer, DisabledCopyLocalTouchesNoFile)
 {
     TempFolder dir;

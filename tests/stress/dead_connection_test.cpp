@@ -97,3 +97,64 @@ INSTANTIATE_TEST_SUITE_P(IdleSessions, DeadConnection, testing::ValuesIn(kCases)
                          [](const testing::TestParamInfo<DeadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Runs a statement on a fresh statement handle: its first cell, or its SQLSTATE and text.
+std::string FirstCell(SQLHDBC dbc, const std::string& sql)
+{
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return "no statement handle";
+    std::string text = sql;
+    std::string outcome;
+    if (SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)) &&
+        SQL_SUCCEEDED(SQLFetch(stmt))) {
+        char cell[64] = {};
+        SQLGetData(stmt, 1, SQL_C_CHAR, cell, sizeof cell, nullptr);
+        outcome = cell;
+    } else {
+        outcome = Diagnostic(SQL_HANDLE_STMT, stmt);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return outcome;
+}
+
+// The server's database backend of a session is terminated, by the session itself or by another:
+// the session ends as a real server's does, so the connection reads dead and later statements
+// get 08S01.
+TEST(TerminatedBackend, EndsTheSession)
+{
+    if (Env("KESTOVA_TEST_PORT").empty() || Env("KESTOVA_TEST_PASSWORD").empty()) {
+        GTEST_SKIP() << "no test server (eval \"$(scripts/testserver-up)\")";
+    }
+    SQLHENV env = SQL_NULL_HENV;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    std::string error;
+    const SQLHDBC other = ConnectTo(env, TestServerConnectionString(), error);
+    ASSERT_TRUE(other != SQL_NULL_HDBC) << error;
+    for (const bool byItself : {true, false}) {
+        SCOPED_TRACE(byItself ? "by itself" : "by another session");
+        const SQLHDBC dbc = ConnectTo(env, TestServerConnectionString(), error);
+        ASSERT_TRUE(dbc != SQL_NULL_HDBC) << error;
+        const std::string pid = FirstCell(dbc, "SELECT pg_backend_pid()");
+        if (byItself) {
+            EXPECT_NE(FirstCell(dbc, "SELECT pg_terminate_backend(pg_backend_pid())"), "1");
+        } else {
+            EXPECT_EQ(FirstCell(other, "SELECT pg_terminate_backend(" + pid + ", 5000)"), "1");
+            EXPECT_NE(FirstCell(dbc, "SELECT 1"), "1");
+        }
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        for (int tries = 0; dead != SQL_CD_TRUE && tries < 500; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+        }
+        EXPECT_EQ(dead, static_cast<SQLUINTEGER>(SQL_CD_TRUE));
+        EXPECT_EQ(FirstCell(dbc, "SELECT 1").substr(0, 5), "08S01");
+        Disconnect(dbc);
+    }
+    Disconnect(other);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+}  // namespace

@@ -33,14 +33,24 @@ bool BackendCopyIn::finish(int64_t& loaded, std::string& reason) {
     if (PQputCopyEnd(conn_, nullptr) != 1 && PQstatus(conn_) == CONNECTION_BAD)
         throw BackendError(PQerrorMessage(conn_));
     bool ok = false;
-    reason.clear();
+    ResultPtr failed;
     while (PGresult* raw = PQgetResult(conn_)) {
         ResultPtr result(raw);
         ok = PQresultStatus(raw) == PGRES_COMMAND_OK;
         if (ok) loaded = std::stoll(PQcmdTuples(raw));
-        else if (reason.empty()) reason = primaryMessage(raw, conn_);
+        else if (!failed) failed = std::move(result);
     }
-    return ok && reason.empty();
+    if (!failed) {
+        reason.clear();
+        return ok;
+    }
+    // A COPY that was stopped (a cancel, a timeout, a shutdown, the session's end) refused no row:
+    // the load ends with it instead of going through the rows again.
+    const char* state = PQresultErrorField(failed.get(), PG_DIAG_SQLSTATE);
+    if (PQstatus(conn_) == CONNECTION_BAD || state == nullptr || std::string(state).compare(0, 2, "57") == 0)
+        throw SqlError(errorFieldsOf(failed.get()));
+    reason = primaryMessage(failed.get(), conn_);
+    return false;
 }
 
 void BackendCopyIn::abort() {

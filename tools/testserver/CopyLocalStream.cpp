@@ -119,11 +119,11 @@ int64_t CopyLocalLoad::loadStream(const CopyLocalStatement& statement) {
             channel_.send(ProtocolLayout::empty('J'));
         }
     } catch (...) {
-        // The batch in progress is undone; the batches loaded before it stay.
-        if (copy.open()) {
-            copy.abort();
+        // The batch in progress is undone, also when PostgreSQL stopped its COPY (a cancel); the
+        // batches loaded before it stay.
+        copy.abort();
+        if (savepointHeld && PQtransactionStatus(backend_.raw()) == PQTRANS_INERROR)
             backend_.exec("ROLLBACK TO SAVEPOINT kestova_copy_local");
-        }
         if (savepointHeld) backend_.exec("RELEASE SAVEPOINT kestova_copy_local");
         throw;
     }

@@ -1,5 +1,6 @@
 #include "QuerySession.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +42,16 @@ size_t untypedParameter(const PGresult* result) {
     const char* message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     const char* dollar = message ? std::strrchr(message, '$') : nullptr;
     return dollar ? static_cast<size_t>(std::atoi(dollar + 1)) : 0;
+}
+
+bool isFatal(const ErrorFields& fields) {
+    return std::find(fields.begin(), fields.end(), std::make_pair('S', std::string("FATAL"))) != fields.end();
+}
+
+std::string messageOf(const ErrorFields& fields) {
+    for (const auto& [code, value] : fields)
+        if (code == 'M') return value;
+    return "";
 }
 
 }  // namespace
@@ -109,7 +120,19 @@ void QuerySession::sendReady() {
     fault_.reach(SessionFault::Point::Idle, channel_);
 }
 
-void QuerySession::sendError(const ErrorFields& fields) { channel_.send(ProtocolLayout::errorMessage('E', fields)); }
+void QuerySession::sendError(const ErrorFields& fields) {
+    const bool fatal = isFatal(fields);
+    if (!fatal && PQstatus(backend_.raw()) != CONNECTION_BAD) {
+        channel_.send(ProtocolLayout::errorMessage('E', fields));
+        return;
+    }
+    // The session ends with its PostgreSQL backend, as a real server's ends with its own: a FATAL
+    // error, PostgreSQL's own or the one met made FATAL, and the connection closes.
+    channel_.send(ProtocolLayout::errorMessage(
+        'E', fatal ? fields : errorFields("FATAL", "08006", "the server lost its database session: " + messageOf(fields))));
+    channel_.flush();
+    throw SessionEnded("database session lost");
+}
 
 void QuerySession::simpleQuery(const std::string& text) {
     context_.log.write(session_, "Query", {{"query", text}});

@@ -2,6 +2,7 @@
 
 #include "Errors/ClientException.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <glob.h>
 #include <limits>
@@ -11,12 +12,22 @@ namespace Protocol
 {
 namespace
 {
+// The reason of the first directory the expansion could not read.
+thread_local int t_globError = 0;
+
+int noteGlobError(const char* /*path*/, int error)
+{
+    t_globError = error;
+    return 0;
+}
+
 // Appends the pattern's matches, or the pattern itself when nothing matches
 // (the size check then reports it as unreadable).
 void expand(const std::string& pattern, std::vector<std::string>& files)
 {
     glob_t matches;
-    const int rc = glob(pattern.c_str(), GLOB_ERR, NULL, &matches);
+    t_globError = 0;
+    const int rc = glob(pattern.c_str(), GLOB_ERR, noteGlobError, &matches);
     if (rc == GLOB_NOSPACE)
     {
         globfree(&matches);
@@ -26,7 +37,7 @@ void expand(const std::string& pattern, std::vector<std::string>& files)
     {
         globfree(&matches);
         throw ClientException(__FILE__, __LINE__, "verifyFiles",
-                              "Read error when expanding glob: [" + pattern + "]");
+                              "Read error when expanding glob: [" + pattern + "]: " + systemReason(t_globError));
     }
     if (rc == GLOB_NOMATCH)
     {
@@ -42,6 +53,50 @@ void expand(const std::string& pattern, std::vector<std::string>& files)
     globfree(&matches);
 }
 
+// Where a name leads: the file's device and inode or, for a file not made yet, its folder's and its
+// own name, so that two spellings of one new file lead to the same place too.
+struct FileIdentity
+{
+    dev_t device;
+    ino_t inode;
+    std::string name;
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && name == other.name;
+    }
+};
+
+bool identify(const std::string& path, FileIdentity& identity)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+    {
+        identity = {info.st_dev, info.st_ino, ""};
+        return true;
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (stat(folder.c_str(), &info) != 0)
+    {
+        return false;
+    }
+    identity = {info.st_dev, info.st_ino, path.substr(slash + 1)};
+    return true;
+}
+
+// Both outputs would be emptied and written in turn: refused under any spelling or link.
+void checkOutputsDiffer(const std::string& exceptionsFile, const std::string& rejectedFile)
+{
+    FileIdentity exceptions;
+    FileIdentity rejected;
+    if (!exceptionsFile.empty() && !rejectedFile.empty() && identify(exceptionsFile, exceptions) &&
+        identify(rejectedFile, rejected) && exceptions == rejected)
+    {
+        Bulkload::refuseSameOutputFile(exceptionsFile, rejectedFile);
+    }
+}
+
 } // namespace
 
 VerifyLoadFiles Bulkload::verifyFiles(const VerifyLoadFiles& request)
@@ -55,6 +110,7 @@ VerifyLoadFiles Bulkload::verifyFiles(const VerifyLoadFiles& request)
     {
         throw KPQ_CLIENT_EXCEPTION("COPY LOCAL: exceptions and rejected_data can not be the same filename ");
     }
+    checkOutputsDiffer(request.exceptionsFile, request.rejectedFile);
     statFiles(answer);
     checkOutputFile("exceptions", request.exceptionsFile, answer.files);
     checkOutputFile("rejected-data", request.rejectedFile, answer.files);
@@ -68,7 +124,8 @@ void Bulkload::statFiles(VerifyLoadFiles& answer)
         struct stat info;
         if (stat(name.c_str(), &info) != 0)
         {
-            throw KPQ_CLIENT_EXCEPTION("Could not open file [" + name + "] for reading");
+            const int error = errno;
+            throw KPQ_CLIENT_EXCEPTION("Could not open file [" + name + "] for reading: " + systemReason(error));
         }
         if (S_ISDIR(info.st_mode))
         {
@@ -81,6 +138,12 @@ void Bulkload::statFiles(VerifyLoadFiles& answer)
         answer.sizes.push_back(S_ISFIFO(info.st_mode) ? std::numeric_limits<int64_t>::min()
                                                       : static_cast<int64_t>(info.st_size));
     }
+}
+
+void Bulkload::refuseSameOutputFile(const std::string& exceptionsFile, const std::string& rejectedFile)
+{
+    throw KPQ_CLIENT_EXCEPTION("COPY LOCAL: exceptions and rejected_data can not be the same file: [" + exceptionsFile +
+                               "] is [" + rejectedFile + "]");
 }
 
 void Bulkload::checkOutputFile(const std::string& role, const std::string& name,

@@ -27,6 +27,9 @@ public:
     // Refuses an output file (role: "exceptions" or "rejected-data") that is
     // the same file as one of the inputs, under any name or link: the load
     // would empty its own input. An empty name passes.
+    // The exceptions and rejected-data files are one file under two names: both would be emptied
+    // and written in turn.
+    [[noreturn]] static void refuseSameOutputFile(const std::string& exceptionsFile, const std::string& rejectedFile);
     static void checkOutputFile(const std::string& role, const std::string& name,
                                 const std::vector<std::string>& inputs);
 };

@@ -62,16 +62,18 @@ void ClientFile::open(Mode mode)
         m_fd = ::open(m_name.c_str(), O_RDONLY | flags);
         if (m_fd < 0)
         {
-            throw KPQ_CLIENT_EXCEPTION("Could not open file '" + m_name + "' for reading");
+            const int error = errno;
+            throw KPQ_CLIENT_EXCEPTION("Could not open file '" + m_name + "' for reading: " + systemReason(error));
         }
         return;
     }
     m_fd = ::open(m_name.c_str(), O_WRONLY | O_CREAT | O_APPEND | flags, 0666);
     if (m_fd < 0)
     {
-        const bool noReader = errno == ENXIO && isFifo(m_name);
-        throw KPQ_CLIENT_EXCEPTION("Could not open file [" + m_name + "] for writing" +
-                                   (noReader ? ": no process reads this FIFO" : ""));
+        const int error = errno;
+        const bool noReader = error == ENXIO && isFifo(m_name);
+        throw KPQ_CLIENT_EXCEPTION("Could not open file [" + m_name + "] for writing: " +
+                                   (noReader ? "no process reads this FIFO" : systemReason(error)));
     }
 }
 
@@ -80,8 +82,17 @@ void ClientFile::startAfresh()
     struct stat info;
     if (fstat(m_fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(m_fd, 0) != 0))
     {
-        throw KPQ_CLIENT_EXCEPTION("Could not empty file [" + m_name + "]");
+        const int error = errno;
+        throw KPQ_CLIENT_EXCEPTION("Could not empty file [" + m_name + "]: " + systemReason(error));
     }
+}
+
+bool ClientFile::isSameFileAs(const ClientFile& other) const
+{
+    struct stat mine;
+    struct stat theirs;
+    return fstat(m_fd, &mine) == 0 && fstat(other.m_fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
 }
 
 size_t ClientFile::read(uint8_t* out, size_t size)
@@ -95,9 +106,10 @@ size_t ClientFile::read(uint8_t* out, size_t size)
         {
             return static_cast<size_t>(got);
         }
-        if (!retries(errno))
+        const int error = errno;
+        if (!retries(error))
         {
-            throw KPQ_CLIENT_EXCEPTION("Could not read file [" + m_name + "]");
+            throw KPQ_CLIENT_EXCEPTION("Could not read file [" + m_name + "]: " + systemReason(error));
         }
     }
 }
@@ -110,9 +122,10 @@ void ClientFile::write(const uint8_t* data, size_t size)
         const ssize_t written = writeWithoutSigpipe(m_fd, data, size);
         if (written < 0)
         {
-            if (!retries(errno))
+            const int error = errno;
+            if (!retries(error))
             {
-                throw KPQ_CLIENT_EXCEPTION("Could not write file '" + m_name + "'");
+                throw KPQ_CLIENT_EXCEPTION("Could not write file [" + m_name + "]: " + systemReason(error));
             }
             continue;
         }
@@ -135,9 +148,10 @@ void ClientFile::waitFor(short events)
         {
             return;
         }
-        if (ready < 0 && errno != EINTR)
+        const int error = errno;
+        if (ready < 0 && error != EINTR)
         {
-            throw KPQ_CLIENT_EXCEPTION("Could not wait for file [" + m_name + "]");
+            throw KPQ_CLIENT_EXCEPTION("Could not wait for file [" + m_name + "]: " + systemReason(error));
         }
     }
 }

@@ -40,6 +40,8 @@ public:
     void write(const uint8_t* data, size_t size);
 
     const std::string& name() const { return m_name; }
+    // Whether the two are one file (device and inode), whatever their names.
+    bool isSameFileAs(const ClientFile& other) const;
 
 private:
     void open(Mode mode);

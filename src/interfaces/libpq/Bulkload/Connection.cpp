@@ -1,5 +1,6 @@
 #include "Bulkload/Connection.h"
 
+#include "Bulkload/Bulkload.h"
 #include "Errors/ClientException.h"
 #include "Errors/ServerException.h"
 #include "libpq-int.h"
@@ -405,6 +406,11 @@ void Connection::openOutputFiles()
     for (const std::string& name : m_outputFiles)
     {
         m_openOutputs.push_back(std::make_unique<ClientFile>(name, ClientFile::Output, m_cancelled));
+    }
+    // A link made since the check could still join them.
+    if (m_openOutputs.size() == 2 && m_openOutputs[0]->isSameFileAs(*m_openOutputs[1]))
+    {
+        Bulkload::refuseSameOutputFile(m_openOutputs[0]->name(), m_openOutputs[1]->name());
     }
     // Only once every one could be opened.
     for (const std::unique_ptr<ClientFile>& file : m_openOutputs)

@@ -22,6 +22,10 @@ public:
     std::string message;
 };
 
+// The system's own text for an errno value ("No space left on device"), for
+// the message of a failure on a client file.
+std::string systemReason(int error);
+
 // Builds a ClientException that names the raising code.
 #define KPQ_CLIENT_EXCEPTION(message) ClientException(__FILE__, __LINE__, __func__, (message))
 

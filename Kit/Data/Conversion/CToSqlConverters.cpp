@@ -442,11 +442,9 @@ class CIntervalToIntervalConverter : public NullAwareConverter {
         IntervalParts fitted;
         IntervalStatus status = ConvertInterval(parts, targetType, TargetLeadingPrecision(target),
                                                 target.GetMetadata()->GetPrecision(), fitted);
-        if (status == IntervalStatus::LeadingFieldOverflow) {
+        // A field or fraction digits the target cannot hold is an overflow of that field too.
+        if (status != IntervalStatus::Ok) {
             return ConversionResult::IntervalFieldOverflow();
-        }
-        if (status == IntervalStatus::TrailingFieldsTruncated) {
-            return ConversionResult::DatetimeOverflow();
         }
         WriteInterval(fitted, target);
         return nullptr;

@@ -209,8 +209,13 @@ std::vector<CToSqlCase> Cases()
          SQL_INTERVAL_DAY_TO_SECOND, "", "-3 04:05:06.5"},
         {"IntervalStructToChar", SQL_C_INTERVAL_DAY_TO_SECOND, Fixed(DaySecond(false, 3, 4, 5, 6, 0)), SQL_VARCHAR,
          "", "3 04:05:06"},
+        // Fields or fraction digits the target drops: 22015, as for a leading field too large.
         {"IntervalStructLosesSeconds", SQL_C_INTERVAL_DAY_TO_SECOND, Fixed(DaySecond(false, 3, 4, 5, 6, 0)),
-         SQL_INTERVAL_DAY_TO_MINUTE, "22008", ""},
+         SQL_INTERVAL_DAY_TO_MINUTE, "22015", ""},
+        {"IntervalStructLosesFractionDigits", SQL_C_INTERVAL_DAY_TO_SECOND, Fixed(DaySecond(false, 3, 4, 5, 6, 125000)),
+         SQL_INTERVAL_DAY_TO_SECOND, "22015", "", ENC_UTF16, 2},
+        {"CharIntervalLosesFractionDigits", SQL_C_CHAR, Chars("3 04:05:06.125"), SQL_INTERVAL_DAY_TO_SECOND, "22015",
+         "", ENC_UTF16, 2},
         {"CharToInterval", SQL_C_CHAR, Chars("12:30"), SQL_INTERVAL_HOUR_TO_MINUTE, "", "12:30"},
         {"CharNotInterval", SQL_C_CHAR, Chars("12-30"), SQL_INTERVAL_HOUR_TO_MINUTE, "22018", ""},
 

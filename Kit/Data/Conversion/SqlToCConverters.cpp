@@ -378,12 +378,19 @@ class DateTimeToCTextConverter : public NullAwareConverter {
         char text[64];
         switch (source.GetMetadata()->GetCategory()) {
         case TypeCategory::Date:
-            return WriteText(text, FormatDate(parts, text), DATE_LITERAL_LENGTH, target);
+            return WriteDateText(parts, text, FormatDate(parts, text), DATE_LITERAL_LENGTH, target);
         case TypeCategory::Time:
             return WriteText(text, FormatTime(parts, text), TIME_LITERAL_LENGTH, target);
         default:
-            return WriteText(text, FormatTimestamp(parts, text), TIMESTAMP_LITERAL_LENGTH, target);
+            return WriteDateText(parts, text, FormatTimestamp(parts, text), TIMESTAMP_LITERAL_LENGTH, target);
         }
+    }
+
+    // A year BC ends with its era: no part of it may be cut.
+    static ConversionResultPtr WriteDateText(const DateTimeParts& parts, const char* text, std::size_t length,
+                                             std::size_t minimumLength, SqlCData& target)
+    {
+        return WriteText(text, length, parts.year < 0 ? length : minimumLength, target);
     }
 };
 

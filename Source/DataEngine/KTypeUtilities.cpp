@@ -457,7 +457,8 @@ bool KTypeUtilities::Stringify(Kit::SqlData* value, const char** text, int32_t* 
         *length = static_cast<int32_t>(typed->GetTextLength());
         return false;
     }
-    if (IsCharacterType(type)) {
+    // The kit holds a GUID as its canonical text, which the server converts like any text.
+    if (IsCharacterType(type) || type == SQL_GUID) {
         *text = value->IsNull() ? nullptr : static_cast<const char*>(value->GetBuffer());
         *length = value->IsNull() ? 0 : static_cast<int32_t>(value->GetLength());
         return false;

@@ -228,6 +228,13 @@ std::vector<CToSqlCase> Cases()
         // GUIDs go into character data as their canonical text.
         {"GuidToVarchar", SQL_C_GUID, Fixed(kGuid), SQL_VARCHAR, "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
         {"GuidToWchar", SQL_C_GUID, Fixed(kGuid), SQL_WCHAR, "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        // A GUID parameter's value is its canonical text, from SQLGUID or from text naming a GUID.
+        {"GuidToGuid", SQL_C_GUID, Fixed(kGuid), SQL_GUID, "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        {"CharToGuid", SQL_C_CHAR, Chars(" 6F9619FF-8B86-D011-B42D-00C04FC964FF "), SQL_GUID, "",
+         "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        {"WideCharToGuid", SQL_C_WCHAR, WideChars("6f9619ff-8b86-d011-b42d-00c04fc964ff", ENC_UTF16, true), SQL_GUID,
+         "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        {"CharNotGuid", SQL_C_CHAR, Chars("6f9619ff-8b86"), SQL_GUID, "22018", ""},
     };
 }
 

@@ -55,6 +55,7 @@ std::unique_ptr<SqlData> SqlDataFactory::CreateKitSqlData(SqlTypeMetadata* metad
     case TypeCategory::Character:
     case TypeCategory::WideCharacter:
     case TypeCategory::Binary:
+    case TypeCategory::Guid:
         return std::make_unique<SqlVariableLengthData>(metadata);
     case TypeCategory::Bit:
         return std::make_unique<SqlFixedLengthData<std::uint8_t>>(metadata);

@@ -66,6 +66,8 @@ TypeCategory CategoryOfSqlType(std::int16_t sqlType)
         return TypeCategory::Time;
     case SQL_TYPE_TIMESTAMP:
         return TypeCategory::Timestamp;
+    case SQL_GUID:
+        return TypeCategory::Guid;
     default:
         return CategoryOfInterval(sqlType);
     }
@@ -155,6 +157,8 @@ std::int16_t DefaultCTypeOf(std::int16_t sqlType, bool isUnsigned)
         return SQL_C_TYPE_TIME;
     case SQL_TYPE_TIMESTAMP:
         return SQL_C_TYPE_TIMESTAMP;
+    case SQL_GUID:
+        return SQL_C_GUID;
     default:
         // The interval C codes equal the interval SQL codes.
         return IsIntervalCategory(CategoryOfSqlType(sqlType)) ? sqlType : SQL_C_CHAR;

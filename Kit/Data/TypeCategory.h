@@ -22,7 +22,7 @@ enum class TypeCategory : std::uint8_t {
     Timestamp,
     YearMonthInterval,
     DaySecondInterval,
-    Guid,  // SQL_C_GUID only: the server has no GUID type, character data carries GUIDs
+    Guid,  // SQL_C_GUID, and SQL_GUID for parameters, whose value is the GUID's canonical text
 };
 
 // Family of an SQL type code (SQL_CHAR ... SQL_INTERVAL_MINUTE_TO_SECOND).

@@ -254,7 +254,7 @@ SQLRETURN ProcedureColumns(SQLHSTMT handle, const void* catalog, SQLSMALLINT cat
 SQLRETURN TypeInfo(SQLHSTMT handle, SQLSMALLINT dataType) {
   return CatalogCall(handle, false, [&](CatalogArguments& args) {
     if (dataType != SQL_ALL_TYPES) {
-      if (CategoryOfSqlType(dataType) == TypeCategory::Unknown && dataType != SQL_GUID)
+      if (CategoryOfSqlType(dataType) == TypeCategory::Unknown)
         ThrowOdbcError(DIAG_INVALID_SQL_DATA_TYPE, "Invalid SQL data type");
       args.Set(DSI_DATA_TYPE, WString(std::to_string(dataType)));
     }

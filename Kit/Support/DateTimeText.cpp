@@ -10,9 +10,12 @@ constexpr int64_t MAX_YEAR = 9999;
 constexpr size_t MAX_YEAR_DIGITS = 9;
 constexpr uint32_t NANOSECOND_DIGITS = 9;
 
+// A negative year is a year BC, and no year 0 comes between 1 BC and AD 1: the leap years BC are
+// 1, 5, 9 ... BC.
 bool IsLeapYear(int64_t year)
 {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const int64_t count = year < 0 ? year + 1 : year;
+    return count % 4 == 0 && (count % 100 != 0 || count % 400 == 0);
 }
 
 // A field of 1 or 2 digits; BAD_FORMAT when it is missing or longer.

@@ -10,6 +10,14 @@
 // included.
 namespace Kestova {
 
+// The AddressSanitizer builds keep no object aside for reuse: one used after it was given back
+// must be freed memory for the sanitizer to report the fault.
+#ifdef KESTOVA_SANITIZE
+inline constexpr bool KEEPS_SPARE_OBJECTS = false;
+#else
+inline constexpr bool KEEPS_SPARE_OBJECTS = true;
+#endif
+
 // Sent to the server as the client version and reported as the driver's version.
 const Kit::WString& K_DRIVER_VERSION();
 

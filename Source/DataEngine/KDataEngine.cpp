@@ -91,6 +91,9 @@ void KDataEngine::SetDirectExecute()
 
 void KDataEngine::ReleaseExecutor(std::unique_ptr<Kit::IQueryExecutor> executor)
 {
+    if (!KEEPS_SPARE_OBJECTS) {
+        return;
+    }
     // This engine's Prepare made it.
     m_spareExecutor.reset(static_cast<KQueryExecutor*>(executor.release()));
     m_spareExecutor->Retire();

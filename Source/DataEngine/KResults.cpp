@@ -1,5 +1,6 @@
 #include "KResults.h"
 
+#include "KConstants.h"
 #include "KNextResultHolder.h"
 
 namespace Kestova {
@@ -19,7 +20,7 @@ bool KResults::Next()
 void KResults::Clear() noexcept
 {
     std::vector<std::unique_ptr<Kit::IResult>>& results = Results();
-    if (m_firstResultSet != nullptr && m_spareResultSet == nullptr) {
+    if (KEEPS_SPARE_OBJECTS && m_firstResultSet != nullptr && m_spareResultSet == nullptr) {
         m_spareResultSet.reset(static_cast<KPQResultSet*>(results.front().release()));
         m_spareResultSet->Clear();
     }

@@ -134,23 +134,6 @@ bool HasValueClass(int16_t type)
 
 const char* SignOf(bool negative) { return negative ? "-" : ""; }
 
-bool IsDateOrTimestamp(int16_t type)
-{
-    return type == SQL_DATE || type == SQL_TIMESTAMP || type == SQL_TYPE_DATE || type == SQL_TYPE_TIMESTAMP;
-}
-
-// The server reads no signed year: a year before 1 goes as "... BC", the form it writes itself
-// and the one the value classes read back to the same negative year.
-char* YearBeforeChristText(const char* text, int32_t length)
-{
-    static const char SUFFIX[] = " BC";
-    const size_t body = static_cast<size_t>(length - 1);
-    char* result = new char[body + sizeof(SUFFIX)];
-    std::memcpy(result, text + 1, body);
-    std::memcpy(result + body, SUFFIX, sizeof(SUFFIX));
-    return result;
-}
-
 // The server's text of an interval other than DAY TO SECOND. A parameter reaches the server as a
 // plain interval, without the range of its column, so each text must say its fields by itself: a
 // bare number would be seconds, "D H" is no interval at all and "M:S" is hours and minutes. Only
@@ -472,14 +455,10 @@ bool KTypeUtilities::Stringify(Kit::SqlData* value, const char** text, int32_t* 
         typed->RefreshText();
         *text = typed->GetText();
         *length = static_cast<int32_t>(typed->GetTextLength());
-        if (IsDateOrTimestamp(type) && *length > 0 && **text == '-') {
-            *text = YearBeforeChristText(*text, *length);
-            *length += 2;
-            return true;
-        }
         return false;
     }
-    if (IsCharacterType(type)) {
+    // The kit holds a GUID as its canonical text, which the server converts like any text.
+    if (IsCharacterType(type) || type == SQL_GUID) {
         *text = value->IsNull() ? nullptr : static_cast<const char*>(value->GetBuffer());
         *length = value->IsNull() ? 0 : static_cast<int32_t>(value->GetLength());
         return false;

@@ -128,14 +128,15 @@ std::string ReferenceTimestampText(const Kit::TDWTimestamp& value)
 {
     const int year = value.Year;
     char dateTime[64];
-    std::snprintf(dateTime, sizeof dateTime, "%s%04d-%02u-%02u %02u:%02u:%02u", year < 0 ? "-" : "",
-                  year < 0 ? -year : year, value.Month, value.Day, value.Hour, value.Minute, value.Second);
+    std::snprintf(dateTime, sizeof dateTime, "%04d-%02u-%02u %02u:%02u:%02u", year < 0 ? -year : year, value.Month,
+                  value.Day, value.Hour, value.Minute, value.Second);
+    const std::string era = year < 0 ? " BC" : "";
     if (value.Fraction == 0) {
-        return dateTime;
+        return dateTime + era;
     }
     char text[80];
     std::snprintf(text, sizeof text, "%s.%06u", dateTime, value.Fraction / 1000);
-    return text;
+    return text + era;
 }
 
 Outcome ReferenceDateText(const Kit::TDWDate& value)
@@ -146,8 +147,8 @@ Outcome ReferenceDateText(const Kit::TDWDate& value)
         return Failure("22007", Printed("%lld-%lld-%lld", year, value.Month, value.Day));
     }
     char text[32];
-    std::snprintf(text, sizeof text, "%s%04d-%02u-%02u", year < 0 ? "-" : "", year < 0 ? -year : year, value.Month,
-                  value.Day);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u%s", year < 0 ? -year : year, value.Month, value.Day,
+                  year < 0 ? " BC" : "");
     return {"", "", {}, text};
 }
 

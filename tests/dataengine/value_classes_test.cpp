@@ -28,18 +28,21 @@ TEST(ValueClassesTest, CellTextRoundTripsThroughEachValueClass)
         {SQL_BIT, 0, "t", "1"},
         {SQL_BIT, 0, "f", "0"},
         {SQL_TYPE_DATE, 0, "2016-02-29", "2016-02-29"},
-        {SQL_TYPE_DATE, 0, "0044-03-15 BC", "-0044-03-15"},
+        {SQL_TYPE_DATE, 0, "0044-03-15 BC", "0044-03-15 BC"},
         {SQL_TYPE_DATE, 0, "9999-12-31", "9999-12-31"},
-        {SQL_TYPE_DATE, 0, "9999-12-31 BC", "-9999-12-31"},
+        {SQL_TYPE_DATE, 0, "9999-12-31 BC", "9999-12-31 BC"},
+        // 1 BC, 5 BC ... are leap years: no year 0 lies between 1 BC and AD 1
+        {SQL_TYPE_DATE, 0, "0001-02-29 BC", "0001-02-29 BC"},
+        {SQL_TYPE_DATE, 0, "2021-02-29 BC", "2021-02-29 BC"},
         {SQL_TYPE_TIME, 0, "23:59:59", "23:59:59"},
         {SQL_TYPE_TIME, 0, "12:30:45.123456+02", "12:30:45.123456+02"},
         {SQL_TYPE_TIME, 0, "23:00:00-03:30", "23:00:00-03:30"},
         {SQL_TYPE_TIME, 0, "24:00:00", "24:00:00"},
         {SQL_TYPE_TIME, 0, "12:30:45 later", "12:30:45"},
         {SQL_TYPE_TIMESTAMP, 6, "2015-06-01 12:30:45.5+02", "2015-06-01 12:30:45.500000+02"},
-        {SQL_TYPE_TIMESTAMP, 6, "0044-03-15 12:00:00+00:53:28 BC", "-0044-03-15 12:00:00+00:53:28"},
+        {SQL_TYPE_TIMESTAMP, 6, "0044-03-15 12:00:00+00:53:28 BC", "0044-03-15 12:00:00+00:53:28 BC"},
         {SQL_TYPE_TIMESTAMP, 6, "2015-06-01 12:30:45", "2015-06-01 12:30:45"},
-        {SQL_TYPE_TIMESTAMP, 6, "0001-01-01 00:00:00 BC", "-0001-01-01 00:00:00"},
+        {SQL_TYPE_TIMESTAMP, 6, "0001-01-01 00:00:00.5 BC", "0001-01-01 00:00:00.500000 BC"},
         {SQL_TYPE_TIMESTAMP, 6, "2000-01-01 00:00:00.000001", "2000-01-01 00:00:00.000001"},
         {SQL_INTERVAL_DAY_TO_SECOND, 6, "3 04:05:06.5", "3 04:05:06.500000"},
         {SQL_INTERVAL_DAY_TO_SECOND, 6, "-3 04:05:06.25", "-3 04:05:06.250000"},
@@ -178,7 +181,7 @@ TEST(ValueClassesTest, TextsHaveRoomForTheirLongestForms)
     stamp.value->GetBuffer();
     auto& timestamp = stamp.Binary<Kit::TDWTimestamp>();
     timestamp = {-32768, 65535, 65535, 65535, 65535, 65535, 999999999};
-    EXPECT_EQ(stamp.Text(), "-32768-65535-65535 65535:65535:65535.999999");
+    EXPECT_EQ(stamp.Text(), "32768-65535-65535 65535:65535:65535.999999 BC");
 
     Column interval(SQL_INTERVAL_DAY_TO_SECOND, 9);
     auto& value = interval.Binary<Kit::TDWDaySecondInterval>();
@@ -264,14 +267,12 @@ TEST(ValueClassesTest, YearsBeforeOneGoToTheServerInItsBcForm)
     const struct {
         Column& column;
         const char* text;
-        bool owned;
-    } cases[] = {{date, "0044-03-15 BC", true}, {stamp, "0001-01-01 10:00:00 BC", true}, {modern, "2024-02-29", false}};
+    } cases[] = {{date, "0044-03-15 BC"}, {stamp, "0001-01-01 10:00:00 BC"}, {modern, "2024-02-29"}};
     for (const auto& c : cases) {
         const char* text = nullptr;
         int32_t length = 0;
-        EXPECT_EQ(Kestova::KTypeUtilities::Stringify(c.column.value.get(), &text, &length, false), c.owned);
+        EXPECT_FALSE(Kestova::KTypeUtilities::Stringify(c.column.value.get(), &text, &length, false));
         EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.text);
-        if (c.owned) delete[] text;
     }
 }
 

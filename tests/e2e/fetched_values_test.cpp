@@ -123,7 +123,7 @@ TEST_F(FetchedValues, TimesKeepTheirFractionZoneAndEndOfDay)
         {"timetz '12:34:56.5+02'", "12:34:56.500000+02"},
         {"timetz '23:00:00-03:30'", "23:00:00-03:30"},
         {"timestamptz '2024-01-01 12:00:00.25+00'", "2024-01-01 12:00:00.250000+00"},
-        {"timestamptz '0044-03-15 12:00:00+00 BC'", "-0044-03-15 12:00:00+00"},
+        {"timestamptz '0044-03-15 12:00:00+00 BC'", "0044-03-15 12:00:00+00 BC"},
         {"timestamp '2024-01-01 12:00:00.000001'", "2024-01-01 12:00:00.000001"},
     };
     for (const auto& c : cases) {
@@ -259,6 +259,47 @@ TEST_F(FetchedValues, ValuesPastEveryStructureReadAsText)
     EXPECT_TRUE(std::isnan(values[0]));
     EXPECT_EQ(values[1], HUGE_VAL);
     EXPECT_EQ(values[2], -HUGE_VAL);
+}
+
+// A day before the common era is the same day in every C type: the server's own text ("BC" after
+// it; a signed year would name the year before in ISO 8601), and the structures' negative year,
+// with 1 BC, 5 BC ... leap years. A structure sent back names the same day.
+TEST_F(FetchedValues, DaysBeforeTheCommonEraAreTheSameDayInEveryType)
+{
+    const struct {
+        const char* expression;
+        const char* text;
+        SQL_TIMESTAMP_STRUCT value;
+    } cases[] = {
+        {"date '2020-01-02 BC'", "2020-01-02 BC", {-2020, 1, 2, 0, 0, 0, 0}},
+        {"date '2021-02-29 BC'", "2021-02-29 BC", {-2021, 2, 29, 0, 0, 0, 0}},
+        {"date '0001-02-29 BC'", "0001-02-29 BC", {-1, 2, 29, 0, 0, 0, 0}},
+        {"timestamp '0044-03-15 10:30:00 BC'", "0044-03-15 10:30:00 BC", {-44, 3, 15, 10, 30, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Select(std::string("select ") + c.expression + ", " + c.expression + ", " + c.expression);
+        ASSERT_EQ(SQLFetch(m_stmt), SQL_SUCCESS);
+        ExpectTextInBothWidths(c.text);
+        SQL_TIMESTAMP_STRUCT stamp = {};
+        EXPECT_EQ(SQLGetData(m_stmt, 3, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, nullptr), SQL_SUCCESS)
+            << State(m_stmt);
+        EXPECT_EQ(std::memcmp(&stamp, &c.value, sizeof stamp), 0) << stamp.year << "-" << stamp.month << "-" << stamp.day;
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
+
+        // The structure back as a parameter, into a date or timestamp and into character data.
+        const bool isDate = c.value.hour == 0;
+        const SQLSMALLINT sqlType = isDate ? SQL_TYPE_DATE : SQL_TYPE_TIMESTAMP;
+        SQL_DATE_STRUCT date = {c.value.year, c.value.month, c.value.day};
+        SQLPOINTER bound = isDate ? static_cast<SQLPOINTER>(&date) : static_cast<SQLPOINTER>(&stamp);
+        const SQLSMALLINT cType = isDate ? SQL_C_TYPE_DATE : SQL_C_TYPE_TIMESTAMP;
+        ASSERT_EQ(SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, cType, sqlType, 29, 6, bound, 0, nullptr), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParameter(m_stmt, 2, SQL_PARAM_INPUT, cType, SQL_VARCHAR, 40, 0, bound, 0, nullptr),
+                  SQL_SUCCESS);
+        Select(std::string("select cast(? as ") + (isDate ? "date" : "timestamp") + ")::text, cast(? as varchar(40))");
+        EXPECT_EQ(Rows(), (std::vector<std::vector<Cell>>{{c.text, c.text}}));
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+    }
 }
 
 // A GUID travels as its canonical text: sent for a character parameter, read from character data

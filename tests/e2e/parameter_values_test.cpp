@@ -60,6 +60,41 @@ TEST_F(ParameterValues, EmptyValuesPutAtExecutionStayEmptyNotNull)
     }
 }
 
+// A GUID parameter (SQL_GUID, as pyodbc binds every uuid.UUID, with a column size of 16) goes as
+// its canonical text, from SQLGUID or from text in either case, into a uuid column and a character
+// column alike; text that is no GUID is 22018.
+TEST_F(ParameterValues, GuidParametersGoAsTheirCanonicalText)
+{
+    Exec("create temp table g (n int, u uuid, s varchar(40))");
+    SQLGUID guid{0x6F9619FF, 0x8B86, 0xD011, {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF}};
+    char upper[] = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+    char nope[] = "6F9619FF-8B86";
+    const struct {
+        SQLSMALLINT cType;
+        SQLPOINTER value;
+        const char* state;
+    } sources[] = {{SQL_C_GUID, &guid, ""}, {SQL_C_CHAR, upper, ""}, {SQL_C_CHAR, nope, "22018"}};
+    SQLINTEGER n = 0;
+    for (const auto& source : sources) {
+        SCOPED_TRACE(n);
+        SQLLEN length = source.cType == SQL_C_GUID ? static_cast<SQLLEN>(sizeof guid) : SQL_NTS;
+        SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &n, 0, nullptr);
+        for (SQLUSMALLINT column = 2; column <= 3; ++column) {
+            ASSERT_EQ(SQLBindParameter(m_stmt, column, SQL_PARAM_INPUT, source.cType, SQL_GUID, 16, 0, source.value,
+                                       0, &length),
+                      SQL_SUCCESS)
+                << State(m_stmt);
+        }
+        const SQLRETURN rc = SQLExecDirect(m_stmt, Text("insert into g values (?, ?, ?)"), SQL_NTS);
+        EXPECT_EQ(SQL_SUCCEEDED(rc) ? "" : State(m_stmt), source.state);
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        ++n;
+    }
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text("select u::text, s from g order by n"), SQL_NTS)));
+    const Cell canonical = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
+    EXPECT_EQ(Rows(), (std::vector<std::vector<Cell>>{{canonical, canonical}, {canonical, canonical}}));
+}
+
 // A wide value with a unit that is no character is refused, as the server refuses invalid UTF-8
 // in a narrow one (22021): nothing is stored, one row or an array.
 // Direct statements with and without parameters in turn on one handle: each is described and run

@@ -3,6 +3,7 @@ import datetime
 import decimal
 import os
 import sys
+import uuid
 
 import pyodbc
 
@@ -67,6 +68,14 @@ if os.environ["E2E_HAVE_SERVER"] == "1":
         cursor.execute("INSERT INTO e2e_params VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", *sent)
         expect(tuple(cursor.execute("SELECT * FROM e2e_params").fetchone()), sent, "a row sent as parameters")
         cursor.execute("DROP TABLE e2e_params")
+
+        # A uuid.UUID, which pyodbc binds as SQL_GUID, goes as its text into uuid and character columns.
+        cursor.execute("CREATE TEMP TABLE e2e_uuids (u UUID, s VARCHAR(40))")
+        value = uuid.UUID("6f9619ff-8b86-d011-b42d-00c04fc964ff")
+        cursor.execute("INSERT INTO e2e_uuids VALUES (?, ?)", value, value)
+        expect(tuple(cursor.execute("SELECT u::text, s FROM e2e_uuids").fetchone()), (str(value), str(value)),
+               "a uuid.UUID parameter")
+        cursor.execute("DROP TABLE e2e_uuids")
 
         # A server error longer than a diagnostic's 16-bit length is still the server's error.
         try:

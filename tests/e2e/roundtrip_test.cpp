@@ -132,7 +132,7 @@ std::string NativeText(SQLSMALLINT type, const std::string& bytes)
         return Printed("%.17g", *static_cast<const double*>(data));
     case SQL_C_TYPE_DATE: {
         const auto& d = *static_cast<const SQL_DATE_STRUCT*>(data);
-        return Printed("%s%04d-%02u-%02u", d.year < 0 ? "-" : "", std::abs(d.year), d.month, d.day);
+        return Printed("%04d-%02u-%02u%s", std::abs(d.year), d.month, d.day, d.year < 0 ? " BC" : "");
     }
     case SQL_C_TYPE_TIME: {
         const auto& t = *static_cast<const SQL_TIME_STRUCT*>(data);
@@ -140,9 +140,10 @@ std::string NativeText(SQLSMALLINT type, const std::string& bytes)
     }
     case SQL_C_TYPE_TIMESTAMP: {
         const auto& t = *static_cast<const SQL_TIMESTAMP_STRUCT*>(data);
-        std::string text = Printed("%s%04d-%02u-%02u %02u:%02u:%02u", t.year < 0 ? "-" : "", std::abs(t.year), t.month,
-                                   t.day, t.hour, t.minute, t.second);
-        return t.fraction == 0 ? text : text + Printed(".%06u", static_cast<unsigned>(t.fraction / 1000));
+        std::string text = Printed("%04d-%02u-%02u %02u:%02u:%02u", std::abs(t.year), t.month, t.day, t.hour, t.minute,
+                                   t.second);
+        if (t.fraction != 0) text += Printed(".%06u", static_cast<unsigned>(t.fraction / 1000));
+        return t.year < 0 ? text + " BC" : text;
     }
     case SQL_C_BINARY:
         return Hex(bytes);
@@ -436,7 +437,7 @@ TEST_F(RoundTrip, DatesAndTimes)
          0,
          SQL_C_TYPE_DATE,
          {{"0001-01-01", "0001-01-01"}, {"9999-12-31", "9999-12-31"}, {"2024-02-29", "2024-02-29"},
-          {"4713-01-01 BC", "4713-01-01 BC", "-4713-01-01"}, NULL_VALUE}},
+          {"4713-01-01 BC", "4713-01-01 BC"}, NULL_VALUE}},
         {"time(6)",
          SQL_TYPE_TIME,
          15,
@@ -451,7 +452,7 @@ TEST_F(RoundTrip, DatesAndTimes)
          SQL_C_TYPE_TIMESTAMP,
          {{"0001-01-01 00:00:00", "0001-01-01 00:00:00"},
           {"9999-12-31 23:59:59.999999", "9999-12-31 23:59:59.999999"},
-          {"0044-03-15 10:00:00 BC", "0044-03-15 10:00:00 BC", "-0044-03-15 10:00:00"},
+          {"0044-03-15 10:00:00 BC", "0044-03-15 10:00:00 BC"},
           {"2024-02-29 12:00:00.5", "2024-02-29 12:00:00.5", "2024-02-29 12:00:00.500000"},
           NULL_VALUE}},
     };

@@ -1,7 +1,9 @@
 #include "PeerConnection.h"
+#include "fe-spare-cache.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -149,6 +151,10 @@ TEST(ResultObject, ClearTuplesKeepsShapeAndLeavesNothingDangling)
 
 TEST(ResultObject, ClearedRowsLeaveTheirStandardBlocksForTheNextChunk)
 {
+    if (!kKeepSpares)
+    {
+        GTEST_SKIP() << "the sanitizer build keeps no spares";
+    }
     Result res(PQmakeEmptyPGresult(NULL, PGRES_TUPLES_OK));
     // Two standard blocks (the third request does not fit the first) and a large request's own.
     char* start = static_cast<char*>(pqResultAlloc(res, 30000, false));
@@ -221,6 +227,10 @@ std::string Text(const char* text) { return text != nullptr ? '"' + std::string(
 
 TEST(ResultObject, AResultMadeAfterAClearedOneReadsNew)
 {
+    if (!kKeepSpares)
+    {
+        GTEST_SKIP() << "the sanitizer build keeps no spares";
+    }
     NoticeSink sink;
     pg_result* cleared = MakeFull(sink.hooks);
     const auto clearedAt = reinterpret_cast<uintptr_t>(cleared);
@@ -284,6 +294,10 @@ TEST(ResultObject, AResultMadeAfterAClearedOneReadsNew)
 
 TEST(ResultObject, ColumnsAndRowsOfAResultMadeAfterAClearedOneStartEmpty)
 {
+    if (!kKeepSpares)
+    {
+        GTEST_SKIP() << "the sanitizer build keeps no spares";
+    }
     pg_result* cleared = MakeFull(NoticeHooks{});
     const auto clearedAt = reinterpret_cast<uintptr_t>(cleared);
     PQclear(cleared);
@@ -311,6 +325,35 @@ TEST(ResultObject, ColumnsAndRowsOfAResultMadeAfterAClearedOneStartEmpty)
     EXPECT_EQ(PQntuples(res), 1);
     EXPECT_STREQ(PQgetvalue(res, 0, 0), "a");
     EXPECT_EQ(PQgetisnull(res, 0, 1), 1);
+}
+
+// With no spares kept, a result used after PQclear, or cleared twice, is freed memory: ASan
+// reports the fault instead of the cache hiding it (a double PQclear would hand one object to two
+// later owners).
+TEST(ResultObjectDeathTest, AddressSanitizerSeesAResultUsedAfterItWasCleared)
+{
+#ifndef KESTOVA_SANITIZE
+    GTEST_SKIP() << "only the sanitizer build reports uses after free";
+#endif
+    const struct
+    {
+        const char* fault;
+        void (*use)(pg_result*);
+    } faults[] = {
+        {"read after PQclear", [](pg_result* res) { std::printf("%d\n", PQresultStatus(res)); }},
+        {"PQclear twice", [](pg_result* res) { PQclear(res); }},
+    };
+    for (const auto& f : faults)
+    {
+        EXPECT_DEATH(
+            {
+                pg_result* res = MakeRows(NoticeHooks{}, 3);
+                PQclear(res);
+                f.use(res);
+            },
+            "heap-use-after-free")
+            << f.fault;
+    }
 }
 
 TEST(ResultObject, ErrorTextsAndFields)

@@ -442,11 +442,9 @@ class CIntervalToIntervalConverter : public NullAwareConverter {
         IntervalParts fitted;
         IntervalStatus status = ConvertInterval(parts, targetType, TargetLeadingPrecision(target),
                                                 target.GetMetadata()->GetPrecision(), fitted);
-        if (status == IntervalStatus::LeadingFieldOverflow) {
+        // A field or fraction digits the target cannot hold is an overflow of that field too.
+        if (status != IntervalStatus::Ok) {
             return ConversionResult::IntervalFieldOverflow();
-        }
-        if (status == IntervalStatus::TrailingFieldsTruncated) {
-            return ConversionResult::DatetimeOverflow();
         }
         WriteInterval(fitted, target);
         return nullptr;
@@ -463,13 +461,32 @@ class CIntervalToTextConverter : public NullAwareConverter {
     }
 };
 
-// A GUID goes into character data as its canonical text.
+void SetGuidText(const SQLGUID& guid, SqlData& target)
+{
+    char text[GUID_TEXT_LENGTH + 1];
+    FormatGuid(guid, text);
+    SetText(text, GUID_TEXT_LENGTH, target);
+}
+
+// A GUID goes into character data, and into a GUID value, as its canonical text.
 class CGuidToTextConverter : public NullAwareConverter {
     ConversionResultPtr ConvertValue(SqlCData& source, SqlData& target) override
     {
-        char text[GUID_TEXT_LENGTH + 1];
-        FormatGuid(LoadFixed<SQLGUID>(source), text);
-        SetText(text, GUID_TEXT_LENGTH, target);
+        SetGuidText(LoadFixed<SQLGUID>(source), target);
+        return nullptr;
+    }
+};
+
+// Text that names a GUID (in either case, blanks around it) becomes its canonical text.
+class CTextToGuidConverter : public NullAwareConverter {
+    ConversionResultPtr ConvertValue(SqlCData& source, SqlData& target) override
+    {
+        TextView view = ReadCText(source, m_scratch);
+        SQLGUID guid;
+        if (!ParseGuid(view.text, view.length, guid)) {
+            return ConversionResult::InvalidCharacterValue();
+        }
+        SetGuidText(guid, target);
         return nullptr;
     }
 };
@@ -491,6 +508,9 @@ std::unique_ptr<ICToSqlConverter> FromText(const SqlTypeMetadata& sqlType)
     }
     if (IsIntervalCategory(target)) {
         return std::make_unique<CIntervalToIntervalConverter>();
+    }
+    if (target == TypeCategory::Guid) {
+        return std::make_unique<CTextToGuidConverter>();
     }
     return nullptr;
 }
@@ -564,7 +584,9 @@ std::unique_ptr<ICToSqlConverter> CreateCToSqlConverter(const SqlCTypeMetadata& 
     case TypeCategory::DaySecondInterval:
         return FromInterval(cType, sqlType);
     case TypeCategory::Guid:
-        return IsTextCategory(sqlType.GetCategory()) ? std::make_unique<CGuidToTextConverter>() : nullptr;
+        return IsTextCategory(sqlType.GetCategory()) || sqlType.GetCategory() == TypeCategory::Guid
+                   ? std::make_unique<CGuidToTextConverter>()
+                   : nullptr;
     default:
         return nullptr;
     }

@@ -1,7 +1,10 @@
 #include "DateTimeParts.h"
 
+#include "DateTimeText.h"
+
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace Kit {
 
@@ -106,11 +109,6 @@ bool ReadTime(LiteralReader& reader, ParsedDateTime& parsed)
     return true;
 }
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 std::size_t AppendFraction(std::uint32_t fraction, char* out, std::size_t length)
 {
     if (fraction == 0) {
@@ -128,6 +126,25 @@ std::size_t AppendFraction(std::uint32_t fraction, char* out, std::size_t length
     }
     out[length] = '\0';
     return length;
+}
+
+// The day without its era: the year's digits alone.
+std::size_t FormatDay(const DateTimeParts& parts, char* out)
+{
+    const int year = parts.year < 0 ? -parts.year : parts.year;
+    return static_cast<std::size_t>(std::snprintf(out, 40, "%04d-%02u-%02u", year, parts.month, parts.day));
+}
+
+// A year BC is written as the server writes it, " BC" after everything else: a signed year would
+// be read by ISO 8601 as the year before (-0044 is 45 BC there).
+std::size_t AppendEra(const DateTimeParts& parts, char* out, std::size_t length)
+{
+    static const char ERA[] = " BC";
+    if (parts.year >= 0) {
+        return length;
+    }
+    std::memcpy(out + length, ERA, sizeof ERA);
+    return length + sizeof ERA - 1;
 }
 
 }  // namespace
@@ -159,11 +176,7 @@ ParsedDateTime ParseDateTimeLiteral(const char* text, std::size_t length)
 
 unsigned DaysInMonth(int year, unsigned month)
 {
-    static const unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) {
-        return 0;
-    }
-    return month == 2 && IsLeapYear(year) ? 29 : DAYS[month - 1];
+    return month > 12 ? 0 : DaysInMonth(static_cast<std::int64_t>(year), static_cast<std::uint16_t>(month));
 }
 
 bool IsValidDate(const DateTimeParts& parts)
@@ -180,9 +193,7 @@ bool IsValidTime(const DateTimeParts& parts)
 
 std::size_t FormatDate(const DateTimeParts& parts, char* out)
 {
-    int n = parts.year < 0 ? std::snprintf(out, 40, "-%04d-%02u-%02u", -parts.year, parts.month, parts.day)
-                           : std::snprintf(out, 40, "%04d-%02u-%02u", parts.year, parts.month, parts.day);
-    return static_cast<std::size_t>(n);
+    return AppendEra(parts, out, FormatDay(parts, out));
 }
 
 std::size_t FormatTime(const DateTimeParts& parts, char* out)
@@ -193,9 +204,10 @@ std::size_t FormatTime(const DateTimeParts& parts, char* out)
 
 std::size_t FormatTimestamp(const DateTimeParts& parts, char* out)
 {
-    std::size_t n = FormatDate(parts, out);
+    std::size_t n = FormatDay(parts, out);
     out[n++] = ' ';
-    return n + FormatTime(parts, out + n);
+    n += FormatTime(parts, out + n);
+    return AppendEra(parts, out, n);
 }
 
 }  // namespace Kit

@@ -37,13 +37,14 @@ bool IsValidTime(const DateTimeParts& parts);
 
 // Each writes the literal NUL-terminated into out (at least 40 bytes) and
 // returns its length; the fraction is written only when nonzero, without
-// trailing zeros.
+// trailing zeros. A negative year (a year BC) is written with its digits
+// alone and " BC" at the end.
 std::size_t FormatDate(const DateTimeParts& parts, char* out);
 std::size_t FormatTime(const DateTimeParts& parts, char* out);
 std::size_t FormatTimestamp(const DateTimeParts& parts, char* out);
 
 // Characters of the formatted literal that must fit in a character buffer:
-// everything but the fraction.
+// everything but the fraction (all of it for a year BC, whose era follows).
 constexpr std::size_t DATE_LITERAL_LENGTH = 10;
 constexpr std::size_t TIME_LITERAL_LENGTH = 8;
 constexpr std::size_t TIMESTAMP_LITERAL_LENGTH = 19;

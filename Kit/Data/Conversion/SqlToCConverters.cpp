@@ -6,7 +6,11 @@
 #include "Conversion/NumberValue.h"
 #include "Conversion/SqlValueAccess.h"
 #include "Conversion/TextOutput.h"
+#include "TDWDate.h"
+#include "TDWTime.h"
+#include "TDWTimestamp.h"
 
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -101,10 +105,30 @@ class BinaryToCTextConverter : public NullAwareConverter {
     }
 };
 
+template <typename T>
+void PutField(unsigned char* bytes, std::size_t offset, T value)
+{
+    std::memcpy(bytes + offset, &value, sizeof value);
+}
+
+// The value's binary form, every byte of it defined. A time's structure has two bytes of padding
+// that no field assignment writes, so it is rebuilt field by field on zeroed bytes; the other
+// values that come here have none.
 class FixedToCBinaryConverter : public NullAwareConverter {
+    static_assert(sizeof(TDWDate) == 6 && sizeof(TDWTimestamp) == 16, "date and timestamp have no padding");
+
     ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
     {
-        return WriteFixedBytes(source.GetBuffer(), source.GetLength(), target);
+        if (source.GetMetadata()->GetCategory() != TypeCategory::Time) {
+            return WriteFixedBytes(source.GetBuffer(), source.GetLength(), target);
+        }
+        const TDWTime& time = *static_cast<const TDWTime*>(source.GetBuffer());
+        unsigned char bytes[sizeof(TDWTime)] = {};
+        PutField(bytes, offsetof(TDWTime, Hour), time.Hour);
+        PutField(bytes, offsetof(TDWTime, Minute), time.Minute);
+        PutField(bytes, offsetof(TDWTime, Second), time.Second);
+        PutField(bytes, offsetof(TDWTime, Fraction), time.Fraction);
+        return WriteFixedBytes(bytes, sizeof bytes, target);
     }
 };
 
@@ -222,7 +246,10 @@ struct NumericStore {
 
 SQL_INTERVAL_STRUCT ToIntervalStruct(const IntervalParts& parts, int secondsPrecision)
 {
-    SQL_INTERVAL_STRUCT result{};
+    // Zeroed whole: the padding after the sign and the union's bytes past a year-month value
+    // reach the application too.
+    SQL_INTERVAL_STRUCT result;
+    std::memset(&result, 0, sizeof result);
     result.interval_type = static_cast<SQLINTERVAL>(parts.type - 100);
     result.interval_sign = parts.negative ? SQL_TRUE : SQL_FALSE;
     if (CategoryOfSqlType(parts.type) == TypeCategory::YearMonthInterval) {
@@ -351,12 +378,19 @@ class DateTimeToCTextConverter : public NullAwareConverter {
         char text[64];
         switch (source.GetMetadata()->GetCategory()) {
         case TypeCategory::Date:
-            return WriteText(text, FormatDate(parts, text), DATE_LITERAL_LENGTH, target);
+            return WriteDateText(parts, text, FormatDate(parts, text), DATE_LITERAL_LENGTH, target);
         case TypeCategory::Time:
             return WriteText(text, FormatTime(parts, text), TIME_LITERAL_LENGTH, target);
         default:
-            return WriteText(text, FormatTimestamp(parts, text), TIMESTAMP_LITERAL_LENGTH, target);
+            return WriteDateText(parts, text, FormatTimestamp(parts, text), TIMESTAMP_LITERAL_LENGTH, target);
         }
+    }
+
+    // A year BC ends with its era: no part of it may be cut.
+    static ConversionResultPtr WriteDateText(const DateTimeParts& parts, const char* text, std::size_t length,
+                                             std::size_t minimumLength, SqlCData& target)
+    {
+        return WriteText(text, length, parts.year < 0 ? length : minimumLength, target);
     }
 };
 

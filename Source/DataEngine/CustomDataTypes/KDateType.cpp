@@ -9,8 +9,8 @@
 namespace Kestova {
 
 namespace {
-// "-9999-12-31" and its NUL.
-constexpr uint64_t TEXT_CAPACITY = 12;
+// "9999-12-31 BC" and its NUL.
+constexpr uint64_t TEXT_CAPACITY = 14;
 }
 
 KDateType::KDateType(Kit::SqlTypeMetadata* metadata) : KBaseDataType(metadata, sizeof(Kit::TDWDate), TEXT_CAPACITY)
@@ -58,15 +58,12 @@ void KDateType::InitializeCharBuffer()
                         FormatText("%d-%d-%d", year, m_value.Month, m_value.Day));
     }
     char text[TEXT_CAPACITY];
-    char* end = text;
-    if (year < 0) {
-        *end++ = '-';
-    }
-    end = WritePadded(end, static_cast<uint32_t>(year < 0 ? -year : year), 4);
+    char* end = WritePadded(text, static_cast<uint32_t>(year < 0 ? -year : year), 4);
     *end++ = '-';
     end = WritePadded(end, m_value.Month, 2);
     *end++ = '-';
     end = WritePadded(end, m_value.Day, 2);
+    end = WriteEra(end, year);
     CopyToOwnedText(text, static_cast<uint64_t>(end - text));
 }
 

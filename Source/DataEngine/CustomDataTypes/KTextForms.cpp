@@ -33,6 +33,12 @@ char* WritePadded(char* out, uint32_t value, int width)
     return out;
 }
 
+char* WriteEra(char* out, int year)
+{
+    static constexpr char ERA[] = " BC";
+    return year < 0 ? std::copy_n(ERA, sizeof ERA - 1, out) : out;
+}
+
 std::string FormatText(const char* format, ...)
 {
     va_list args;

@@ -13,6 +13,10 @@ bool EndsWithBC(const std::string& text);
 // it wrote; "%0*u" without the printf machinery, for the date and time texts of every row.
 char* WritePadded(char* out, uint32_t value, int width);
 
+// Writes " BC" after a date of a negative year, as the server writes a year before Christ (a
+// signed year would name the year before it in ISO 8601), and returns the end of what it wrote.
+char* WriteEra(char* out, int year);
+
 // printf into a string, for error parameters.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -18,8 +18,8 @@ namespace {
 constexpr uint64_t TEXT_CAPACITY = 28;
 constexpr int NANOSECOND_DIGITS = 9;
 constexpr int FRACTION_WIDTH = 19;
-// The longest text: a sign, five digits for each field and seven for the microseconds.
-constexpr size_t LONGEST_TEXT = 44;
+// The longest text: five digits for each field, seven for the microseconds and the era.
+constexpr size_t LONGEST_TEXT = 46;
 // A zone as ZoneOf keeps it: "+hh:mm:ss".
 constexpr size_t LONGEST_ZONE = 9;
 
@@ -125,11 +125,7 @@ void KTimestampType::InitializeCharBuffer()
 {
     const int year = m_value.Year;
     char text[LONGEST_TEXT + LONGEST_ZONE];
-    char* end = text;
-    if (year < 0) {
-        *end++ = '-';
-    }
-    end = WritePadded(end, static_cast<uint32_t>(year < 0 ? -year : year), 4);
+    char* end = WritePadded(text, static_cast<uint32_t>(year < 0 ? -year : year), 4);
     const char separators[] = {'-', '-', ' ', ':', ':'};
     const unsigned short parts[] = {m_value.Month, m_value.Day, m_value.Hour, m_value.Minute, m_value.Second};
     for (int index = 0; index < 5; ++index) {
@@ -141,6 +137,7 @@ void KTimestampType::InitializeCharBuffer()
         end = WritePadded(end, m_value.Fraction / 1000, 6);
     }
     end = std::copy_n(m_zone.data(), std::min(m_zone.size(), LONGEST_ZONE), end);
+    end = WriteEra(end, year);
     CopyToOwnedText(text, static_cast<uint64_t>(end - text));
 }
 

@@ -85,6 +85,11 @@ void freeBlocks(pg_result* res)
 // chunks does not return its memory to the system and ask for it again.
 void spareBlocks(pg_result* res)
 {
+    if (!kKeepSpares)
+    {
+        freeBlocks(res);
+        return;
+    }
     char* block = res->currentBlock;
     while (block != NULL)
     {

@@ -6,6 +6,14 @@
 #include <atomic>
 #include <cstddef>
 
+// The AddressSanitizer builds keep no spares: an object used after it was given back, or given
+// back twice, must be freed memory for the sanitizer to report the fault.
+#ifdef KESTOVA_SANITIZE
+constexpr bool kKeepSpares = false;
+#else
+constexpr bool kKeepSpares = true;
+#endif
+
 // Slots are taken and filled atomically: threads running their own connections share a cache
 // without waiting on each other. At exit the cache destroys what it holds and refuses what comes
 // later, which its owner then destroys itself.
@@ -32,6 +40,10 @@ public:
     // NULL when the cache is empty.
     T* take()
     {
+        if (!kKeepSpares)
+        {
+            return NULL;
+        }
         for (std::atomic<T*>& slot : slots_)
         {
             if (slot.load(std::memory_order_relaxed) != NULL)
@@ -49,7 +61,7 @@ public:
     // False when the cache is full or gone: the caller destroys the object.
     bool give(T* spare)
     {
-        if (closed_.load(std::memory_order_relaxed))
+        if (!kKeepSpares || closed_.load(std::memory_order_relaxed))
         {
             return false;
         }

@@ -209,8 +209,13 @@ std::vector<CToSqlCase> Cases()
          SQL_INTERVAL_DAY_TO_SECOND, "", "-3 04:05:06.5"},
         {"IntervalStructToChar", SQL_C_INTERVAL_DAY_TO_SECOND, Fixed(DaySecond(false, 3, 4, 5, 6, 0)), SQL_VARCHAR,
          "", "3 04:05:06"},
+        // Fields or fraction digits the target drops: 22015, as for a leading field too large.
         {"IntervalStructLosesSeconds", SQL_C_INTERVAL_DAY_TO_SECOND, Fixed(DaySecond(false, 3, 4, 5, 6, 0)),
-         SQL_INTERVAL_DAY_TO_MINUTE, "22008", ""},
+         SQL_INTERVAL_DAY_TO_MINUTE, "22015", ""},
+        {"IntervalStructLosesFractionDigits", SQL_C_INTERVAL_DAY_TO_SECOND, Fixed(DaySecond(false, 3, 4, 5, 6, 125000)),
+         SQL_INTERVAL_DAY_TO_SECOND, "22015", "", ENC_UTF16, 2},
+        {"CharIntervalLosesFractionDigits", SQL_C_CHAR, Chars("3 04:05:06.125"), SQL_INTERVAL_DAY_TO_SECOND, "22015",
+         "", ENC_UTF16, 2},
         {"CharToInterval", SQL_C_CHAR, Chars("12:30"), SQL_INTERVAL_HOUR_TO_MINUTE, "", "12:30"},
         {"CharNotInterval", SQL_C_CHAR, Chars("12-30"), SQL_INTERVAL_HOUR_TO_MINUTE, "22018", ""},
 
@@ -223,6 +228,13 @@ std::vector<CToSqlCase> Cases()
         // GUIDs go into character data as their canonical text.
         {"GuidToVarchar", SQL_C_GUID, Fixed(kGuid), SQL_VARCHAR, "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
         {"GuidToWchar", SQL_C_GUID, Fixed(kGuid), SQL_WCHAR, "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        // A GUID parameter's value is its canonical text, from SQLGUID or from text naming a GUID.
+        {"GuidToGuid", SQL_C_GUID, Fixed(kGuid), SQL_GUID, "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        {"CharToGuid", SQL_C_CHAR, Chars(" 6F9619FF-8B86-D011-B42D-00C04FC964FF "), SQL_GUID, "",
+         "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        {"WideCharToGuid", SQL_C_WCHAR, WideChars("6f9619ff-8b86-d011-b42d-00c04fc964ff", ENC_UTF16, true), SQL_GUID,
+         "", "6f9619ff-8b86-d011-b42d-00c04fc964ff"},
+        {"CharNotGuid", SQL_C_CHAR, Chars("6f9619ff-8b86"), SQL_GUID, "22018", ""},
     };
 }
 

@@ -265,6 +265,7 @@ std::string RenderSql(SqlData& data)
     switch (metadata.GetCategory()) {
     case TypeCategory::Character:
     case TypeCategory::WideCharacter:
+    case TypeCategory::Guid:
         return std::string(static_cast<const char*>(data.GetBuffer()), data.GetLength());
     case TypeCategory::Binary: {
         std::string hex;

@@ -83,7 +83,7 @@ TEST(Factories, KitValuesHaveTheSizeOfTheirType)
         SqlTypeMetadata metadata(type, false);
         EXPECT_TRUE(factory.CreateNewSqlData(&metadata)) << type;
     }
-    SqlTypeMetadata unknown(SQL_GUID, false);
+    SqlTypeMetadata unknown(SQL_UNKNOWN_TYPE, false);
     EXPECT_FALSE(factory.CreateNewSqlData(&unknown));
 }
 

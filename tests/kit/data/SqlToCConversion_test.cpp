@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "TDWDate.h"
 #include "TDWInterval.h"
+#include "TDWTime.h"
+#include "TDWTimestamp.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -440,3 +444,124 @@ TEST(SqlToCMatrix, PiecesFillTheBufferAndJoinToTheValue)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr unsigned char POISON = 0xA5;
+
+template <typename T, typename Fill>
+std::string ZeroedBytes(Fill fill)
+{
+    T value;
+    std::memset(static_cast<void*>(&value), 0, sizeof value);
+    fill(value);
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A time whose storage held other bytes before its fields were written one by one, as a heap
+// block handed out again does: the padding between the seconds and the fraction keeps them.
+class TimeInReusedStorage : public SqlData {
+public:
+    explicit TimeInReusedStorage(SqlTypeMetadata* metadata) : SqlData(metadata)
+    {
+        SetDataLength(sizeof(TDWTime));
+        auto* time = new (m_storage) TDWTime;
+        std::memset(m_storage, POISON, sizeof m_storage);
+        time->Hour = 12;
+        time->Minute = 34;
+        time->Second = 56;
+        time->Fraction = 789;
+    }
+
+    void* GetBuffer() override { return m_storage; }
+
+private:
+    alignas(TDWTime) unsigned char m_storage[sizeof(TDWTime)];
+};
+
+// The bytes a conversion into a buffer full of POISON delivers, as many as it reports.
+std::string Delivered(SqlData& value, std::int16_t cType)
+{
+    SqlCTypeMetadata cMetadata(cType, ENC_UTF16);
+    cMetadata.SetCapacity(64);
+    cMetadata.SetPrecision(10);
+    cMetadata.SetScale(1);
+    cMetadata.SetIntervalPrecision(9);
+    cMetadata.SetSecondsPrecision(6);
+    std::vector<char> buffer(64, static_cast<char>(POISON));
+    SqlCData cData(&cMetadata, buffer.data());
+    std::unique_ptr<ISqlToCConverter> converter = SqlConverterFactory().CreateNewSqlToCConverter(value, cData, nullptr);
+    EXPECT_TRUE(converter);
+    EXPECT_EQ(converter ? converter->Convert(value, cData) : nullptr, nullptr);
+    return std::string(buffer.data(), static_cast<std::size_t>(std::max<std::int64_t>(cData.GetConvertedLength(), 0)));
+}
+
+}  // namespace
+
+// Every byte a fixed-size value gives the application is defined: padding and unused union bytes
+// are zero, whatever the value's storage or the application's buffer held before.
+TEST(SqlToCMatrix, FixedSizeValuesLeaveNoByteUnwritten)
+{
+    SqlTypeMetadata timeType(SQL_TYPE_TIME, false);
+    TimeInReusedStorage time(&timeType);
+    EXPECT_EQ(Delivered(time, SQL_C_BINARY), ZeroedBytes<TDWTime>([](TDWTime& t) {
+                  t.Hour = 12;
+                  t.Minute = 34;
+                  t.Second = 56;
+                  t.Fraction = 789;
+              }));
+
+    const SQLGUID guid{0x6F9619FF, 0x8B86, 0xD011, {0xB4, 0x2D, 0x00, 0xC0, 0x4F, 0xC9, 0x64, 0xFF}};
+    const struct {
+        const char* name;
+        std::int16_t sqlType;
+        SqlSetter value;
+        std::int16_t cType;
+        std::string expected;
+    } cases[] = {
+        {"date as binary", SQL_TYPE_DATE, Date(2024, 1, 31), SQL_C_BINARY,
+         ZeroedBytes<TDWDate>([](TDWDate& d) { d = TDWDate{2024, 1, 31}; })},
+        {"timestamp as binary", SQL_TYPE_TIMESTAMP, Timestamp(2024, 1, 31, 1, 2, 3, 4), SQL_C_BINARY,
+         ZeroedBytes<TDWTimestamp>([](TDWTimestamp& t) { t = TDWTimestamp{2024, 1, 31, 1, 2, 3, 4}; })},
+        {"double as binary", SQL_DOUBLE, Real(0.5), SQL_C_BINARY, ZeroedBytes<double>([](double& d) { d = 0.5; })},
+        {"date", SQL_TYPE_DATE, Date(2024, 1, 31), SQL_C_TYPE_DATE,
+         ZeroedBytes<SQL_DATE_STRUCT>([](SQL_DATE_STRUCT& d) { d = {2024, 1, 31}; })},
+        {"time", SQL_TYPE_TIME, Time(12, 34, 56), SQL_C_TYPE_TIME,
+         ZeroedBytes<SQL_TIME_STRUCT>([](SQL_TIME_STRUCT& t) { t = {12, 34, 56}; })},
+        {"timestamp", SQL_TYPE_TIMESTAMP, Timestamp(2024, 1, 31, 1, 2, 3, 4), SQL_C_TYPE_TIMESTAMP,
+         ZeroedBytes<SQL_TIMESTAMP_STRUCT>([](SQL_TIMESTAMP_STRUCT& t) { t = {2024, 1, 31, 1, 2, 3, 4}; })},
+        {"numeric", SQL_NUMERIC, Numeric("12.5"), SQL_C_NUMERIC,
+         ZeroedBytes<SQL_NUMERIC_STRUCT>([](SQL_NUMERIC_STRUCT& n) {
+             n.precision = 10;
+             n.scale = 1;
+             n.sign = 1;
+             n.val[0] = 125;
+         })},
+        {"guid", SQL_VARCHAR, Text("6f9619ff-8b86-d011-b42d-00c04fc964ff"), SQL_C_GUID,
+         ZeroedBytes<SQLGUID>([&](SQLGUID& g) { g = guid; })},
+        {"year to month", SQL_INTERVAL_YEAR_TO_MONTH, Interval(false, 1, 2), SQL_C_INTERVAL_YEAR_TO_MONTH,
+         ZeroedBytes<SQL_INTERVAL_STRUCT>([](SQL_INTERVAL_STRUCT& i) {
+             i.interval_type = SQL_IS_YEAR_TO_MONTH;
+             i.intval.year_month.year = 1;
+             i.intval.year_month.month = 2;
+         })},
+        {"day to second", SQL_INTERVAL_DAY_TO_SECOND, Interval(true, 3, 4, 5, 6, 500000000),
+         SQL_C_INTERVAL_DAY_TO_SECOND, ZeroedBytes<SQL_INTERVAL_STRUCT>([](SQL_INTERVAL_STRUCT& i) {
+             i.interval_type = SQL_IS_DAY_TO_SECOND;
+             i.interval_sign = SQL_TRUE;
+             i.intval.day_second.day = 3;
+             i.intval.day_second.hour = 4;
+             i.intval.day_second.minute = 5;
+             i.intval.day_second.second = 6;
+             i.intval.day_second.fraction = 500000;
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqlTypeMetadata sqlMetadata(c.sqlType, false);
+        sqlMetadata.SetPrecision(6);
+        std::unique_ptr<SqlData> value = SqlDataFactory().CreateNewSqlData(&sqlMetadata);
+        c.value(*value);
+        EXPECT_EQ(Delivered(*value, c.cType), c.expected);
+    }
+}

@@ -41,8 +41,9 @@ ParameterExecution::ParameterExecution(ParameterManager& manager, const std::vec
       m_sets(m_sources, m_shape, m_statuses, diag) {
   if (bindings.size() < m_sources.size()) ThrowOdbcError(DIAG_COUNT_FIELD_INCORRECT, "COUNT field incorrect");
   for (std::size_t i = 0; i < m_sources.size(); ++i) {
-    m_inputs.push_back(std::make_unique<ParameterInput>(m_sources[i]->GetParameterNumber(), bindings[i], m_shape,
-                                                        factories, listener));
+    m_inputs.push_back(std::make_unique<ParameterInput>(m_sources[i]->GetParameterNumber(), bindings[i],
+                                                        m_sources[i]->Description().sqlType, m_shape, factories,
+                                                        listener));
   }
   for (std::size_t i = 0; i < m_sources.size(); ++i) m_sources[i]->SetInput(m_inputs[i].get());
 }

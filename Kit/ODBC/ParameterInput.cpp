@@ -6,6 +6,7 @@
 #include "WideChars.h"
 
 #include <cstring>
+#include <string>
 
 namespace Kit {
 namespace {
@@ -17,6 +18,12 @@ SQLSMALLINT ResolvedCType(const BoundParameter& binding) {
 }
 
 bool IsText(const TypeMetadata& type) { return type.IsCharacterType() || type.IsWideCharacterType(); }
+
+bool KeepsCharactersOrBytes(std::int16_t sqlType) {
+  const TypeCategory category = CategoryOfSqlType(sqlType);
+  return category == TypeCategory::Character || category == TypeCategory::WideCharacter ||
+         category == TypeCategory::Binary;
+}
 
 std::unique_ptr<SqlTypeMetadata> MakeSqlType(const BoundParameter& binding, UtilityFactory& factories) {
   auto type = factories.CreateSqlTypeMetadataFactory()->CreateNewSqlTypeMetadata(binding.sqlType);
@@ -44,8 +51,9 @@ std::uint64_t Utf8Characters(const unsigned char* text, std::uint32_t length) {
 
 }  // namespace
 
-ParameterInput::ParameterInput(std::uint16_t number, const BoundParameter& binding, const ParameterArrayShape& shape,
-                               UtilityFactory& factories, IWarningListener* listener)
+ParameterInput::ParameterInput(std::uint16_t number, const BoundParameter& binding, std::int16_t describedType,
+                               const ParameterArrayShape& shape, UtilityFactory& factories,
+                               IWarningListener* listener)
     : m_number(number),
       m_binding(binding),
       m_shape(shape),
@@ -53,7 +61,9 @@ ParameterInput::ParameterInput(std::uint16_t number, const BoundParameter& bindi
       m_sqlType(MakeSqlType(binding, factories)),
       m_cType(ResolvedCType(binding), WideEncoding()),
       m_cData(&m_cType, nullptr),
-      m_listener(listener) {
+      m_listener(listener),
+      m_sizeLimited(m_sqlType->IsCharacterOrBinaryType() && binding.columnSize > 0 &&
+                    KeepsCharactersOrBytes(describedType)) {
   const std::uint32_t fixedSize = FixedSizeOfCType(m_cType.GetCType());
   m_elementSize = fixedSize != 0 ? fixedSize : static_cast<SQLULEN>(binding.bufferLength);
   if (fixedSize == 0) m_cType.SetCapacity(binding.bufferLength);
@@ -106,7 +116,8 @@ void ParameterInput::Load(SQLULEN row) {
   Convert(row);
   // A value of no more bytes than the column's size cannot have more characters: counted only
   // when it might be too long.
-  if (!m_value->IsNull() && m_value->GetLength() > m_binding.columnSize) CheckColumnSize(row, SizeUnits());
+  if (m_sizeLimited && !m_value->IsNull() && m_value->GetLength() > m_binding.columnSize)
+    CheckColumnSize(row, SizeUnits());
 }
 
 bool ParameterInput::TakesPieces() const { return IsText(m_cType) || m_cType.IsBinaryType(); }
@@ -125,6 +136,7 @@ void ParameterInput::LoadPiece(const void* data, SQLLEN length, SQLULEN row) {
   m_cData.SetLength(length);
   m_cData.SetNull(false);
   Convert(row);
+  if (!m_sizeLimited) return;
   const std::uint64_t units = m_pieceUnits + SizeUnits();
   CheckColumnSize(row, units);
   m_pieceUnits = units;
@@ -148,8 +160,11 @@ std::uint64_t ParameterInput::SizeUnits() const {
 
 void ParameterInput::CheckColumnSize(SQLULEN row, std::uint64_t units) {
   const SQLULEN limit = m_binding.columnSize;
-  if (m_sqlType->IsCharacterOrBinaryType() && limit > 0 && units > limit)
-    ThrowForSet("22001", "String data, right truncated", row, m_number);
+  if (units <= limit) return;
+  const std::string text = "String data, right truncated: the value of parameter " + std::to_string(m_number) +
+                           " has " + std::to_string(units) + (IsText(*m_sqlType) ? " characters" : " bytes") +
+                           ", more than its column size of " + std::to_string(limit);
+  ThrowForSet("22001", text.c_str(), row, m_number);
 }
 
 }  // namespace Kit

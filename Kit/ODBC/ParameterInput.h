@@ -18,8 +18,11 @@ namespace Kit {
 class ParameterInput {
  public:
   // Throws 07006 when ODBC defines no conversion from the bound C type to the SQL type.
-  ParameterInput(std::uint16_t number, const BoundParameter& binding, const ParameterArrayShape& shape,
-                 UtilityFactory& factories, IWarningListener* listener);
+  // describedType is the server's type of the parameter: a value bound as character or binary
+  // data is held to its column size only when the server keeps it as such; a number or a date
+  // sent as text is the server's to judge.
+  ParameterInput(std::uint16_t number, const BoundParameter& binding, std::int16_t describedType,
+                 const ParameterArrayShape& shape, UtilityFactory& factories, IWarningListener* listener);
 
   std::uint16_t Number() const { return m_number; }
   SQLSMALLINT SqlType() const { return m_binding.sqlType; }
@@ -71,6 +74,7 @@ class ParameterInput {
   SqlCData m_cData;
   std::unique_ptr<ICToSqlConverter> m_converter;
   IWarningListener* m_listener;
+  bool m_sizeLimited;
   std::uint64_t m_pieceUnits = 0;
   bool m_noDataAtExecution = false;
 };

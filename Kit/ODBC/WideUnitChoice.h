@@ -1,9 +1,9 @@
 #pragma once
 // How the driver learns the width of the driver manager's wide characters, once per process:
 // the setting "DriverManagerEncoding" wins; else the driver manager's library, found in the
-// process by a symbol only it exports; else (a driver manager linked into the application,
-// its symbols hidden) the shape of the first wide string it passes at a connect that tells,
-// with UTF-16 until then. A unit once settled never changes, so the strings of handles already
+// process by a symbol only it exports, also when loaded with local symbols; else (a driver
+// manager linked into the application, its symbols hidden) the shape of the first wide string
+// it passes at a connect that tells, with UTF-16 until then. A unit once settled never changes, so the strings of handles already
 // in use keep the unit they were read in.
 
 #include <atomic>
@@ -16,8 +16,9 @@
 
 namespace Kit {
 
-// iODBC's library exports "iodbc_version", unixODBC's "uodbc_open_stats"; nullopt when
-// neither is visible.
+// iODBC's library exports "iodbc_version", unixODBC's "uodbc_open_stats"; each loaded library
+// is asked, also one loaded with local symbols; nullopt when none has either (a driver manager
+// linked into the application).
 std::optional<WideUnit> DetectWideUnit();
 
 // What the bytes of a wide string that starts with two ASCII characters show of its unit: a

@@ -89,6 +89,7 @@ private:
     bool TryServer(const ServerSettings& server, const std::string& host, const std::string& port);
     void OpenSession(const ServerSettings& server);
     void SetUpSession(const Kit::DSIConnSettingRequestMap& settings, const ServerSettings& server);
+    void WarnOfUnusableLogFolder();
     void RunConnSettings(const Kit::WString& connSettings);
     void ApplyAutocommit(const Kit::DSIConnSettingRequestMap& settings);
     void SetConnectionEstablishedValues(const std::string& host, const std::string& user);

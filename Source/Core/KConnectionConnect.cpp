@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Kestova {
 
@@ -46,6 +48,31 @@ bool OptionOr(const Kit::DSIConnSettingRequestMap& settings, const Kit::WString&
 }
 
 bool IsNonEmpty(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+// A number setting that does not read names itself, so that the user knows what to correct.
+uint32_t UInt32Setting(const Kit::Variant& value, const Kit::WString& key)
+{
+    try {
+        return value.GetUInt32Value();
+    } catch (const Kit::ErrorException& error) {
+        throw Kit::ErrorException(error.GetStateKey(), K_COMPONENT_ID, K_INVALID_NUMBER_SETTING_MSGID(),
+                                  {key, value.GetWStringValue()});
+    }
+}
+
+// Without a file of its own, verification looks for the client library's default root file.
+bool MissesDefaultRootCertificate(const std::string& sslMode, const std::optional<std::string>& caFile,
+                                  const Kit::WString& errorText)
+{
+    return sslMode.compare(0, 6, "verify") == 0 && !IsNonEmpty(caFile) &&
+           errorText.GetAsUTF8().find(".kesh/root.crt") != std::string::npos;
+}
+
+bool IsWritableFolder(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
+}
 
 // "v" and three dot-separated decimal numbers; whatever follows the third number is ignored.
 bool ReadVersionNumbers(const std::string& text, int (&numbers)[3])
@@ -175,7 +202,8 @@ void KConnection::ReadSettings(const Kit::DSIConnSettingRequestMap& settings, Se
     m_settings.m_enforceBatchInsertNullConstraints =
         OptionOr(settings, K_ENFORCE_BATCH_INSERT_NULL_CONSTRAINTS(), DEFAULT_ENFORCE_BATCH_INSERT_NULL_CONSTRAINTS);
     const Kit::Variant* bufferSize = GetOptionalSetting(K_RESULT_BUFFER_SIZE_KEY(), settings);
-    m_settings.m_resultBufferSize = bufferSize ? bufferSize->GetUInt32Value() : DEFAULT_RESULT_BUFFER_SIZE;
+    m_settings.m_resultBufferSize =
+        bufferSize ? UInt32Setting(*bufferSize, K_RESULT_BUFFER_SIZE_KEY()) : DEFAULT_RESULT_BUFFER_SIZE;
 
     server.kerberosServiceName = TextOr(settings, K_KERBEROS_SERVICE_NAME_KEY(), DEFAULT_KERBEROS_SERVICE_NAME);
     server.kerberosHostName = OptionalText(settings, K_KERBEROS_HOST_NAME_KEY()).value_or(server.primaryHost);
@@ -207,8 +235,12 @@ void KConnection::OpenSession(const ServerSettings& server)
         }
     }
     if (!HasSession()) {
-        throw Kit::ErrorException(Kit::DIAG_UNABLE_TO_ESTABLISH_CONN, K_COMPONENT_ID, K_CONNECT_FAILED_MSGID(),
-                                  {m_settings.m_pgConnection.GetErrorText()});
+        const Kit::WString& text = m_settings.m_pgConnection.GetErrorText();
+        throw Kit::ErrorException(Kit::DIAG_UNABLE_TO_ESTABLISH_CONN, K_COMPONENT_ID,
+                                  MissesDefaultRootCertificate(server.sslMode, server.sslCaFile, text)
+                                      ? K_NO_ROOT_CERTIFICATE_MSGID()
+                                      : K_CONNECT_FAILED_MSGID(),
+                                  {text});
     }
 }
 
@@ -278,6 +310,21 @@ void KConnection::SetUpSession(const Kit::DSIConnSettingRequestMap& settings, co
     Kit::DSIPropertyUtilities::SetReadOnly(this, OptionOr(settings, K_READONLY_KEY(), DEFAULT_READONLY));
     SetConnectionEstablishedValues(server.primaryHost, server.user);
     connection.PostAndClearNotices(GetWarningListener());
+    WarnOfUnusableLogFolder();
+}
+
+// The log opens its file only when it first writes, and a log never fails its caller: without
+// this the user would see no log and no reason.
+void KConnection::WarnOfUnusableLogFolder()
+{
+    const std::string folder = Kit::SettingReader::ReadSetting("LogPath");
+    if (GetLog()->GetLogLevel() == Kit::LOG_OFF || folder.empty() || IsWritableFolder(folder)) {
+        return;
+    }
+    GetWarningListener()->PostWarning(
+        Kit::ErrorException(Kit::DIAG_GENERAL_WARNING, K_COMPONENT_ID, K_LOG_FOLDER_UNUSABLE_MSGID(),
+                            {Kit::WString(folder)}),
+        Kit::DIAG_GENERAL_WARNING);
 }
 
 void KConnection::RunConnSettings(const Kit::WString& connSettings)
@@ -316,7 +363,8 @@ void KConnection::ApplyAutocommit(const Kit::DSIConnSettingRequestMap& settings)
 {
     // Either way the session receives the autocommit statement.
     if (const Kit::Variant* autocommit = GetOptionalSetting(K_AUTOCOMMIT_KEY(), settings)) {
-        SetProperty(Kit::DSI_CONN_AUTOCOMMIT, Kit::AttributeData::MakeNewUInt32AttributeData(autocommit->GetUInt32Value()));
+        SetProperty(Kit::DSI_CONN_AUTOCOMMIT,
+                    Kit::AttributeData::MakeNewUInt32AttributeData(UInt32Setting(*autocommit, K_AUTOCOMMIT_KEY())));
     } else {
         SetProperty(Kit::DSI_CONN_AUTOCOMMIT, GetProperty(Kit::DSI_CONN_AUTOCOMMIT)->Clone());
     }

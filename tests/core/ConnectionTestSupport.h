@@ -23,7 +23,8 @@ using ::TestEnvironment;
 struct Warning {
     std::string sqlState;
     int32_t nativeCode;
-    std::string text;
+    std::string text;  // the message key or the text
+    std::vector<std::string> params;
 };
 
 class RecordingListener : public Kit::IWarningListener {
@@ -51,7 +52,11 @@ private:
     void Record(const Kit::ErrorException& warning, const std::string& sqlState)
     {
         EXPECT_TRUE(warning.IsWarning() || sqlState == "01000");
-        warnings.push_back({sqlState, warning.GetNativeErrorCode(), warning.GetMessageKeyOrText().GetAsUTF8()});
+        std::vector<std::string> params;
+        for (const Kit::WString& param : warning.GetMessageParams()) {
+            params.push_back(param.GetAsUTF8());
+        }
+        warnings.push_back({sqlState, warning.GetNativeErrorCode(), warning.GetMessageKeyOrText().GetAsUTF8(), params});
     }
 };
 

@@ -418,6 +418,78 @@ TEST_F(ConnectionServerTest, AnSslModeThatNamesNoModeIsRefusedRatherThanChecking
     }
 }
 
+// A setting the user must correct is named in the error, with what fixes it.
+TEST_F(ConnectionServerTest, ASettingThatCannotWorkIsNamedInTheError)
+{
+    const std::string home = m_logs.Path();  // no .kesh/root.crt there
+    setenv("KESH_HOME", home.c_str(), 1);
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> settings;
+        const char* messageKey;
+        std::vector<std::string> params;  // each a part of the parameter of the same place
+    };
+    const Case cases[] = {
+        {{{"ResultBufferSize", "abc"}}, "KInvalidNumberSetting", {"ResultBufferSize", "abc"}},
+        {{{"ResultBufferSize", "-1"}}, "KInvalidNumberSetting", {"ResultBufferSize", "-1"}},
+        {{{"Autocommit", "on"}}, "KInvalidNumberSetting", {"Autocommit", "on"}},
+        {{{"SSLMode", "verify-full"}, {"Port", Env("KESTOVA_TEST_TLS_PORT")}},
+         "KNoRootCertificate",
+         {home + "/.kesh/root.crt"}},
+        {{{"SSLMode", "verify-ca"}, {"Port", Env("KESTOVA_TEST_TLS_PORT")}, {"SSLCaFile", ""}},
+         "KNoRootCertificate",
+         {home + "/.kesh/root.crt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.front().first + "=" + c.settings.front().second);
+        auto settings = BaseSettings();
+        for (const auto& [key, value] : c.settings) {
+            settings[Kit::WString(key)] = Kit::Variant(value);
+        }
+        try {
+            Connect(*m_connection, settings);
+            ADD_FAILURE() << "connected";
+            m_connection->Disconnect();
+        } catch (const Kit::ErrorException& error) {
+            EXPECT_EQ(error.GetMessageKeyOrText().GetAsUTF8(), c.messageKey);
+            ASSERT_EQ(error.GetMessageParams().size(), c.params.size());
+            for (size_t i = 0; i < c.params.size(); ++i) {
+                EXPECT_NE(error.GetMessageParams()[i].GetAsUTF8().find(c.params[i]), std::string::npos)
+                    << error.GetMessageParams()[i].GetAsUTF8();
+            }
+        }
+    }
+    unsetenv("KESH_HOME");
+}
+
+// A log folder that cannot take the log is reported once the connection stands; the connection
+// is not refused for it.
+TEST_F(ConnectionServerTest, ALogFolderThatCannotBeWrittenDrawsAWarningNamingIt)
+{
+    const std::string missing = m_logs.Path() + "/no-such-folder";
+    const struct {
+        int level;
+        std::string folder;
+        bool warned;
+    } cases[] = {{3, missing, true}, {3, m_logs.Path(), false}, {0, missing, false}, {3, "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " " + c.folder);
+        {
+            std::ofstream ini(m_logs.Path() + "/kestova.ini");
+            ini << "[Driver]\nLogLevel=" << c.level << "\nLogPath=" << c.folder << "\n";
+        }
+        m_warnings.warnings.clear();
+        std::unique_ptr<KConnection> connection = NewConnection();
+        Connect(*connection, BaseSettings());
+        std::vector<std::string> warned;
+        for (const auto& warning : m_warnings.warnings) {
+            warned.push_back(warning.sqlState + " " + warning.text + (warning.params.empty() ? "" : " " + warning.params[0]));
+        }
+        EXPECT_EQ(warned, c.warned ? std::vector<std::string>{"01000 KLogFolderUnusable " + missing}
+                                   : std::vector<std::string>{});
+        connection->Disconnect();
+    }
+}
+
 TEST_F(ConnectionServerTest, APortThatIsNotAWholeNumberFrom1To65535IsRefusedBeforeAnyNodeIsTried)
 {
     const std::string port = Env("KESTOVA_TEST_PORT");

@@ -155,6 +155,49 @@ TEST_F(ParameterValues, WideTextThatIsNoCharactersIsRefused)
     EXPECT_EQ(Rows(), (std::vector<std::vector<Cell>>{{"0"}}));
 }
 
+// As Perl's DBD::ODBC binds by default: each parameter described, and bound as SQL_VARCHAR text of
+// the described column size. A number's digits may outnumber its precision (a double is FLOAT of
+// 15): the server reads the number, so it is stored exactly. Text past a character column's size
+// is still refused, naming the parameter.
+TEST_F(ParameterValues, TextBoundAtItsDescribedSizeIsHeldToItOnlyForCharacterColumns)
+{
+    const struct {
+        const char* column;
+        const char* value;
+        const char* outcome;  // the stored text, or a part of the message of 22001
+    } cases[] = {
+        {"double precision", "3.141592653589793", "3.141592653589793"},
+        {"double precision", "-1.2345678901234568e-300", "-1.2345678901234568e-300"},
+        {"numeric(20,6)", "12345678901234.567891", "12345678901234.567891"},
+        {"date", "February 29, 2024", "2024-02-29"},
+        {"varchar(5)", "abcde", "abcde"},
+        {"varchar(5)", "abcdef", "parameter 2 has 6 characters, more than its column size of 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value);
+        Exec(std::string("create temp table typed (n int, v ") + c.column + ")");
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(m_stmt, Text("insert into typed values (?, ?)"), SQL_NTS)));
+        SQLSMALLINT type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeParam(m_stmt, 2, &type, &size, &digits, &nullable))) << State(m_stmt);
+        SQLINTEGER number = 1;
+        SQLLEN nts = SQL_NTS;
+        SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &number, 0, nullptr);
+        SQLBindParameter(m_stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0, const_cast<char*>(c.value), 0,
+                         &nts);
+        if (SQL_SUCCEEDED(SQLExecute(m_stmt))) {
+            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_stmt, Text("select v::text from typed"), SQL_NTS)));
+            EXPECT_EQ(Rows(), std::vector<std::vector<Cell>>{{c.outcome}});
+        } else {
+            EXPECT_EQ(State(m_stmt), "22001");
+            EXPECT_NE(Diagnostic(m_stmt).find(c.outcome), std::string::npos) << Diagnostic(m_stmt);
+            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        }
+        Exec("drop table typed");
+    }
+}
+
 // Under each DriverStringConversions setting: with input conversions off the text goes to the
 // server as given, so the escape must be unwrapped before either.
 class StringConversions : public OdbcSession, public testing::WithParamInterface<const char*> {

@@ -33,17 +33,6 @@ struct TypeCase {
 
 const Value NULL_VALUE = {};
 
-// SQLSTATE and message of the statement's first diagnostic.
-std::string Diagnostic(SQLHSTMT stmt)
-{
-    SQLCHAR state[6] = {};
-    SQLCHAR message[512] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, message, sizeof message, &length);
-    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message);
-}
-
 // Equal texts; a difference shows where it starts, not the whole of a long value.
 testing::AssertionResult Same(const char* what, const Text& actual, const Text& expected)
 {

@@ -1,7 +1,6 @@
 #pragma once
 // Connections to the test server (scripts/testserver-up) through unixODBC and the built driver,
-// for tests that open several at once or from several threads, with the text of a handle's
-// first diagnostic for their failure messages.
+// for tests that open several at once or from several threads.
 
 #include "../e2e/OdbcSession.h"
 
@@ -14,17 +13,6 @@ inline std::string TestServerConnectionString()
 {
     return "DRIVER={Kestova};Server=" + Env("KESTOVA_TEST_HOST") + ";Port=" + Env("KESTOVA_TEST_PORT") +
            ";Database=kestova;UID=md5_user;PWD=" + Env("KESTOVA_TEST_PASSWORD") + ";SSLMode=disable";
-}
-
-// SQLSTATE and text of the handle's first record, for failure messages.
-inline std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle)
-{
-    SQLCHAR state[6] = {};
-    SQLCHAR text[1024] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length))) return "";
-    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
 }
 
 // A connection handle on env, connected with the connection string; null (and the reason in

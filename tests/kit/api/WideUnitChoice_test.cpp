@@ -1,9 +1,12 @@
-// The width of the driver manager's wide characters where no driver manager's library is visible
-// (one linked into the application): the shape of the first wide string of a connect that tells.
+// The width of the driver manager's wide characters: from the driver manager's library wherever
+// it was loaded, else (one linked into the application) from the shape of the first wide string
+// of a connect that tells.
 
 #include "WideUnitChoice.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <optional>
 #include <string>
@@ -96,6 +99,19 @@ TEST_F(WideUnitSettling, TheSettingThenTheDriverManagersLibraryWinOverTheShape)
             EXPECT_EQ(Kit::CurrentWideUnit(), c.unit) << c.setting;
         }
     }
+}
+
+// A language's extension module loads its driver manager with local symbols, out of sight of a
+// global look-up; the library is still found, and a name such as "KÖ" is read in its unit.
+TEST(WideUnitDetection, ADriverManagerLoadedWithLocalSymbolsIsFound)
+{
+    ASSERT_EQ(dlsym(RTLD_DEFAULT, "iodbc_version"), nullptr) << "this test program must not link iODBC";
+    ASSERT_EQ(Kit::DetectWideUnit(), std::nullopt);
+    void* iodbc = dlopen("libiodbc.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (iodbc == nullptr) GTEST_SKIP() << "iODBC is not installed";
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "iodbc_version"), nullptr);
+    EXPECT_EQ(Kit::DetectWideUnit(), WideUnit::Utf32);
+    dlclose(iodbc);
 }
 
 } // namespace

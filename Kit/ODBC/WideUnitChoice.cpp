@@ -1,6 +1,6 @@
 #include "WideUnitChoice.h"
 
-#include <dlfcn.h>
+#include "DriverManagerKind.h"
 
 namespace Kit {
 namespace {
@@ -15,8 +15,14 @@ bool IsUtf32Ascii(const unsigned char* unit) {
 }  // namespace
 
 std::optional<WideUnit> DetectWideUnit() {
-  if (dlsym(RTLD_DEFAULT, "iodbc_version") != nullptr) return WideUnit::Utf32;
-  if (dlsym(RTLD_DEFAULT, "uodbc_open_stats") != nullptr) return WideUnit::Utf16;
+  switch (DetectDriverManager()) {
+    case DriverManagerKind::IODBC:
+      return WideUnit::Utf32;
+    case DriverManagerKind::UNIX_ODBC:
+      return WideUnit::Utf16;
+    case DriverManagerKind::UNKNOWN:
+      break;
+  }
   return std::nullopt;
 }
 

@@ -16,8 +16,7 @@
 
 namespace Kit {
 
-// iODBC's library exports "iodbc_version", unixODBC's "uodbc_open_stats"; nullopt when
-// neither is visible.
+// The unit of the driver manager DetectDriverManager finds; nullopt when it finds none.
 std::optional<WideUnit> DetectWideUnit();
 
 // What the bytes of a wide string that starts with two ASCII characters show of its unit: a

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "DriverManagerKind.h"
 
@@ -74,6 +75,9 @@ std::vector<ConnectionString::Entry> ReadDataSourceEntry(const std::string& dsn)
   // the driver manager in the process does not change: one look-up serves every connect
   static const ProfileReader reader = FindReader();
   if (reader == nullptr || dsn.empty()) return entries;
+  // one entry at a time: an installer library need not be safe to call from several threads
+  static std::mutex reading;
+  std::lock_guard<std::mutex> lock(reading);
   const std::string keys = Ask(reader, dsn, nullptr);
   for (std::size_t pos = 0; pos < keys.size();) {
     const std::string key(keys.c_str() + pos);

@@ -42,15 +42,18 @@ void RemoveDriverManagerKeys(ConnectionString& settings) {
 
 void MergeDataSource(ConnectionString& settings) {
   const std::string* dsn = settings.Find("DSN");
-  std::string section;
-  if (dsn != nullptr && !dsn->empty()) {
-    section = *dsn;
-  } else if (settings.Find("DRIVER") == nullptr) {
-    section = "DEFAULT";
-  } else {
-    return;  // a DSN-less connection: the string is everything
+  const bool named = dsn != nullptr && !dsn->empty();
+  const bool hasDriver = settings.Find("DRIVER") != nullptr;
+  if (!named && hasDriver) return;  // a DSN-less connection: the string is everything
+  const std::string section = named ? *dsn : "DEFAULT";
+  const std::vector<ConnectionString::Entry> entry = ReadDataSourceEntry(section);
+  // Without DRIVER the entry is where the settings come from: a named data source that no file
+  // holds would otherwise fail later for a setting it never had the chance to give.
+  if (entry.empty() && named && !hasDriver) {
+    throw ErrorException(DIAG_DATA_SOURCE_NOT_FOUND, ErrorException::KIT_COMPONENT, WString("DataSourceNotFound"),
+                         {WString(section)});
   }
-  for (const auto& [key, value] : ReadDataSourceEntry(section)) {
+  for (const auto& [key, value] : entry) {
     // the entry's Driver names the library the driver manager already loaded
     if (!EqualsNoCase(key, "Driver")) settings.Add(key, value);
   }

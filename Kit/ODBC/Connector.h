@@ -12,7 +12,8 @@ void RemoveDriverManagerKeys(ConnectionString& settings);
 
 // Adds the keys of the data source's odbc.ini entry that the string does not give (the
 // string's keys win). The data source is the string's DSN, or "DEFAULT" when the string
-// names neither a DSN nor a driver.
+// names neither a DSN nor a driver. A DSN without DRIVER whose entry is in no file (or empty)
+// fails with IM002.
 void MergeDataSource(ConnectionString& settings);
 
 // Checks the settings with the driver and connects. completion is SQLDriverConnect's

@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <mutex>
+
+#include "DriverManagerKind.h"
 
 namespace Kit {
 namespace {
@@ -11,6 +14,25 @@ using ProfileReader = int (*)(const char* section, const char* key, const char* 
                               int bufferLength, const char* fileName);
 
 constexpr int kMaxValue = 1 << 20;
+
+// The driver manager's installer library reads its configuration files as the driver manager
+// does (which files, and in what order). Loaded locally, so that none of its symbols can
+// stand in for another library's, and never unloaded: the reader is kept for the process.
+ProfileReader InstallerReader() {
+  const char* library = nullptr;
+  switch (DetectDriverManager()) {
+    case DriverManagerKind::UNIX_ODBC:
+      library = "libodbcinst.so.2";
+      break;
+    case DriverManagerKind::IODBC:
+      library = "libiodbcinst.so.2";
+      break;
+    case DriverManagerKind::UNKNOWN:
+      return nullptr;
+  }
+  void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  return handle == nullptr ? nullptr : reinterpret_cast<ProfileReader>(dlsym(handle, "SQLGetPrivateProfileString"));
+}
 
 ProfileReader OwnReader() {
   Dl_info info{};
@@ -25,6 +47,7 @@ ProfileReader OwnReader() {
 }
 
 ProfileReader FindReader() {
+  if (ProfileReader reader = InstallerReader()) return reader;
   if (auto reader = reinterpret_cast<ProfileReader>(dlsym(RTLD_DEFAULT, "SQLGetPrivateProfileString"))) {
     return reader;
   }
@@ -49,8 +72,12 @@ std::string Ask(ProfileReader reader, const std::string& section, const char* ke
 
 std::vector<ConnectionString::Entry> ReadDataSourceEntry(const std::string& dsn) {
   std::vector<ConnectionString::Entry> entries;
-  ProfileReader reader = FindReader();
+  // the driver manager in the process does not change: one look-up serves every connect
+  static const ProfileReader reader = FindReader();
   if (reader == nullptr || dsn.empty()) return entries;
+  // one entry at a time: an installer library need not be safe to call from several threads
+  static std::mutex reading;
+  std::lock_guard<std::mutex> lock(reading);
   const std::string keys = Ask(reader, dsn, nullptr);
   for (std::size_t pos = 0; pos < keys.size();) {
     const std::string key(keys.c_str() + pos);

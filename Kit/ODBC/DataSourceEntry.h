@@ -1,6 +1,7 @@
 #pragma once
-// A data source's entry in odbc.ini, read through SQLGetPrivateProfileString: the driver
-// manager's when the process has one, otherwise the one this library exports.
+// A data source's entry in odbc.ini, read through SQLGetPrivateProfileString, from the first of:
+// the installer library of the driver manager in the process (unixODBC's or iODBC's), one the
+// process already offers, the one this library exports.
 
 #include <string>
 #include <vector>

@@ -1,10 +1,6 @@
 #include "WideUnitChoice.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
-#include <string>
-#include <vector>
+#include "DriverManagerKind.h"
 
 namespace Kit {
 namespace {
@@ -16,39 +12,18 @@ bool IsUtf32Ascii(const unsigned char* unit) {
   return IsAscii(unit[0]) && unit[1] == 0 && unit[2] == 0 && unit[3] == 0;
 }
 
-std::optional<WideUnit> UnitOfLibrary(void* handle) {
-  if (dlsym(handle, "iodbc_version") != nullptr) return WideUnit::Utf32;
-  if (dlsym(handle, "uodbc_open_stats") != nullptr) return WideUnit::Utf16;
-  return std::nullopt;
-}
-
-int CollectLibraryName(dl_phdr_info* info, std::size_t, void* names) {
-  if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-    static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
-  return 0;
-}
-
-// A library loaded with local symbols (a language's extension module brings its driver manager
-// in so) is invisible to the global look-up: each loaded library is asked on its own. The names
-// are taken first: a library is not opened while the loader's list is being walked.
-std::optional<WideUnit> UnitOfLocalLibrary() {
-  std::vector<std::string> names;
-  dl_iterate_phdr(CollectLibraryName, &names);
-  for (const std::string& name : names) {
-    void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle == nullptr) continue;
-    const std::optional<WideUnit> unit = UnitOfLibrary(handle);
-    dlclose(handle);
-    if (unit) return unit;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<WideUnit> DetectWideUnit() {
-  const std::optional<WideUnit> unit = UnitOfLibrary(RTLD_DEFAULT);
-  return unit ? unit : UnitOfLocalLibrary();
+  switch (DetectDriverManager()) {
+    case DriverManagerKind::IODBC:
+      return WideUnit::Utf32;
+    case DriverManagerKind::UNIX_ODBC:
+      return WideUnit::Utf16;
+    case DriverManagerKind::UNKNOWN:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::optional<WideUnit> WideUnitOfText(const void* text, std::ptrdiff_t length) {

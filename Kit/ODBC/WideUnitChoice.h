@@ -16,9 +16,7 @@
 
 namespace Kit {
 
-// iODBC's library exports "iodbc_version", unixODBC's "uodbc_open_stats"; each loaded library
-// is asked, also one loaded with local symbols; nullopt when none has either (a driver manager
-// linked into the application).
+// The unit of the driver manager DetectDriverManager finds; nullopt when it finds none.
 std::optional<WideUnit> DetectWideUnit();
 
 // What the bytes of a wide string that starts with two ASCII characters show of its unit: a

@@ -115,6 +115,7 @@ const DiagStateEntry DIAG_STATES[] = {
     {DIAG_TIMEOUT_EXPIRED, "HYT00"},
     {DIAG_CONN_TIMEOUT_EXPIRED, "HYT01"},
     {DIAG_DRIVER_NOT_SUPPORT_FUNC, "IM001"},
+    {DIAG_DATA_SOURCE_NOT_FOUND, "IM002"},
 };
 
 const DiagStateEntry* FindEntry(DiagState state)

@@ -112,7 +112,8 @@ enum DiagState : int32_t {
     DIAG_OPTIONAL_FEATURE_NOT_IMPLEMENTED = 101, // HYC00
     DIAG_TIMEOUT_EXPIRED = 102,               // HYT00
     DIAG_CONN_TIMEOUT_EXPIRED = 103,          // HYT01
-    DIAG_DRIVER_NOT_SUPPORT_FUNC = 104        // IM001
+    DIAG_DRIVER_NOT_SUPPORT_FUNC = 104,       // IM001
+    DIAG_DATA_SOURCE_NOT_FOUND = 105          // IM002
 };
 
 // The five-character SQLSTATE of a state; "HY000" for a number outside the enumeration.

@@ -105,6 +105,23 @@ IniData* IniData::Append(Kind kind, std::string name, std::string value)
     return m_next.get();
 }
 
+void IniData::AppendNewSections(const IniData& other)
+{
+    IniData* last = this;
+    while (last->m_next) {
+        last = last->m_next.get();
+    }
+    bool copying = false;
+    for (const IniData* node = other.m_next.get(); node != nullptr; node = node->m_next.get()) {
+        if (node->m_kind == SECTION) {
+            copying = FindSection(node->m_name.c_str()) == nullptr;
+        }
+        if (copying) {
+            last = last->Append(node->m_kind, node->m_name, node->m_value);
+        }
+    }
+}
+
 IniData* IniData::ProcessLine(const std::string& line)
 {
     if (!line.empty() && line[0] == '[') {

@@ -27,6 +27,11 @@ public:
     bool HasNodes() const { return m_next != nullptr; }
     void Clear();
 
+    // On the list head: appends the sections of another list whose names (compared without
+    // case) this list does not hold yet, each with its keys; keys before the other list's first
+    // section are dropped.
+    void AppendNewSections(const IniData& other);
+
     // On the list head: answers like SQLGetPrivateProfileString. Without a section, the section
     // names; with a section but no key, its keys (each name followed by a NUL, one more NUL at
     // the end); with both, the key's value or else the default. Returns the bytes placed in the

@@ -1,11 +1,14 @@
 #include "OdbcIniReader.h"
 
+#include "DriverManagerKind.h"
 #include "KDriver.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Kestova {
 namespace {
@@ -29,6 +32,18 @@ Candidate Check(const std::string& path, std::string& lastTried)
     }
     lastTried = path;
     return access(path.c_str(), R_OK) == 0 ? Candidate::READABLE : Candidate::NOT_READABLE;
+}
+
+std::string PasswordDatabaseHome()
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> text(16384);
+    if (getpwuid_r(getuid(), &entry, text.data(), text.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+        return std::string();
+    }
+    return found->pw_dir;
 }
 
 // A password line is traced without its value.
@@ -62,7 +77,7 @@ int OdbcIniReader::Read(const char* section, const char* key, const char* defaul
         m_cache.Clear();
     }
     m_fileName.clear();
-    std::string path;
+    std::vector<std::string> paths;
     if (fileName != nullptr) {
         if (std::strstr(fileName, "odbc.ini") == nullptr && std::strstr(fileName, "ODBC.INI") == nullptr) {
             LogToDriver(Kit::LOG_ERROR, "KDriver", "SQLGetPrivateProfileString",
@@ -70,76 +85,116 @@ int OdbcIniReader::Read(const char* section, const char* key, const char* defaul
             return -1;
         }
         if (fileName[0] == '/') {
-            path = fileName;
+            paths.emplace_back(fileName);
         }
     }
-    if (path.empty() && !FindOdbcIniFile(path)) {
-        return -1;
+    if (paths.empty()) {
+        paths = FindOdbcIniFiles();
+        if (paths.empty()) {
+            return -1;
+        }
     }
-    ParseIniFile(path);
+    // the first file as it is; of each later one, only what the files before do not hold
+    ParseIniFile(paths.front(), m_cache);
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+        IniData later(IniData::HEAD);
+        ParseIniFile(paths[i], later);
+        m_cache.AppendNewSections(later);
+    }
     m_cacheTime = now;
-    m_fileName = path.substr(0, MAX_PATH_BYTES - 1);
+    if (paths.size() == 1) {
+        m_fileName = paths.front().substr(0, MAX_PATH_BYTES - 1);
+    }
     return m_cache.Search(section, key, defaultValue, buffer, length);
 }
 
-bool OdbcIniReader::FindOdbcIniFile(std::string& path) const
+std::vector<std::string> OdbcIniReader::FindOdbcIniFiles() const
 {
+    const char* search = std::getenv("ODBCSEARCH");
+    if (search != nullptr) {
+        LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "ODBCSEARCH is defined: %s", search);
+    }
+    std::vector<std::string> candidates;
+    if (search == nullptr || std::strcmp(search, "ODBC_SYSTEM_DSN") != 0) {
+        std::string user = UserFile();
+        if (!user.empty()) {
+            candidates.push_back(std::move(user));
+        }
+    }
+    if (search == nullptr || std::strcmp(search, "ODBC_USER_DSN") != 0) {
+        AddSystemFiles(candidates);
+    }
+    std::vector<std::string> found;
     std::string lastTried;
-    Candidate found = Candidate::NOT_READABLE;
+    for (const std::string& path : candidates) {
+        if (Check(path, lastTried) == Candidate::READABLE) {
+            found.push_back(path);
+        }
+    }
+    if (found.empty()) {
+        if (!lastTried.empty()) {
+            LogToDriver(Kit::LOG_ERROR, "KDriver", "GetOdbcIniFile", "Error accessing the ini file %s",
+                        lastTried.c_str());
+        }
+        LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "Error finding or accessing the ODBC INI file");
+    }
+    return found;
+}
+
+std::string OdbcIniReader::UserFile() const
+{
     if (const char* odbcIni = std::getenv("ODBCINI")) {
         LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "%s is defined: locating ini file at %s", "ODBCINI",
                     odbcIni);
-        path = odbcIni;
-        found = Check(path, lastTried);
-    } else if (const char* sysIni = std::getenv("ODBCSYSINI")) {
-        LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile",
-                    "ODBCSYSINI is defined: trying to locate ini file at %s/%s", sysIni, ODBC_INI);
-        path = std::string(sysIni) + "/" + ODBC_INI;
-        found = Check(path, lastTried);
-    } else {
-        const char* search = std::getenv("ODBCSEARCH");
-        if (search != nullptr) {
-            LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "ODBCSEARCH is defined: %s", search);
-        }
-        const bool userFile = search == nullptr || std::strcmp(search, "ODBC_SYSTEM_DSN") != 0;
-        const bool systemFiles = search == nullptr || std::strcmp(search, "ODBC_USER_DSN") != 0;
-        const char* home = std::getenv("HOME");
-        if (userFile && home != nullptr) {
-            LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile",
-                        "HOME is defined: trying to locate ini file at $HOME: %s/%s.", home, ".odbc.ini");
-            path = std::string(home) + "/.odbc.ini";
-            found = Check(path, lastTried);
-        }
-        for (const char* folder : {"/etc/", "/Library/ODBC/"}) {
-            if (!systemFiles || found != Candidate::NOT_READABLE) {
-                break;
-            }
-            LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "Trying to locate ini file at %s%s.", folder,
-                        ODBC_INI);
-            path = std::string(folder) + ODBC_INI;
-            found = Check(path, lastTried);
-        }
+        return odbcIni;
     }
-    if (found == Candidate::READABLE) {
-        return true;
+    const std::string home = HomeFolder();
+    if (home.empty()) {
+        return home;
     }
-    if (!lastTried.empty()) {
-        LogToDriver(Kit::LOG_ERROR, "KDriver", "GetOdbcIniFile", "Error accessing the ini file %s", lastTried.c_str());
-    }
-    LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "Error finding or accessing the ODBC INI file");
-    return false;
+    LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "Trying to locate ini file at %s/%s.", home.c_str(),
+                ".odbc.ini");
+    return home + "/.odbc.ini";
 }
 
-void OdbcIniReader::ParseIniFile(const std::string& path)
+std::string OdbcIniReader::HomeFolder() const
 {
-    m_cache.Clear();
+    if (m_home == UserHome::ENVIRONMENT) {
+        if (const char* home = std::getenv("HOME")) {
+            return home;
+        }
+    }
+    return PasswordDatabaseHome();
+}
+
+void OdbcIniReader::AddSystemFiles(std::vector<std::string>& files)
+{
+    if (const char* sysIni = std::getenv("ODBCSYSINI")) {
+        LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile",
+                    "ODBCSYSINI is defined: trying to locate ini file at %s/%s", sysIni, ODBC_INI);
+        files.push_back(std::string(sysIni) + "/" + ODBC_INI);
+    } else if (const char* sysFile = std::getenv("SYSODBCINI")) {
+        LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "%s is defined: locating ini file at %s",
+                    "SYSODBCINI", sysFile);
+        files.emplace_back(sysFile);
+    } else {
+        for (const char* folder : {"/etc/", "/Library/ODBC/"}) {
+            LogToDriver(Kit::LOG_DEBUG, "KDriver", "GetOdbcIniFile", "Trying to locate ini file at %s%s.", folder,
+                        ODBC_INI);
+            files.push_back(std::string(folder) + ODBC_INI);
+        }
+    }
+}
+
+void OdbcIniReader::ParseIniFile(const std::string& path, IniData& list)
+{
     LogToDriver(Kit::LOG_DEBUG, "KDriver", "ParseIniFile", "Parsing DSN file: %s", path.c_str());
     std::FILE* file = std::fopen(path.c_str(), "re");
     if (file == nullptr) {
         LogToDriver(Kit::LOG_ERROR, "KDriver", "ParseIniFile", "Cannot open file [%s] for reading", path.c_str());
         return;
     }
-    IniData* last = &m_cache;
+    IniData* last = &list;
     std::string line;
     int number = 0;
     auto endLine = [&]() {
@@ -179,12 +234,15 @@ void OdbcIniReader::ParseIniFile(const std::string& path)
 } // namespace Kestova
 
 // Exported for the kit, which reads data source entries through a function of this name and
-// finds this one when the driver manager in the process has none.
+// finds this one when it can use no installer library of the driver manager in the process.
 extern "C" __attribute__((visibility("default"))) int SQLGetPrivateProfileString(const char* section, const char* key,
                                                                                const char* defaultValue, char* buffer,
                                                                                int bufferLength, const char* fileName)
 {
-    static Kestova::OdbcIniReader reader;
+    // read the user's file from where the driver manager in the process reads it
+    static Kestova::OdbcIniReader reader(Kit::DetectDriverManager() == Kit::DriverManagerKind::UNIX_ODBC
+                                             ? Kestova::OdbcIniReader::UserHome::PASSWORD_DATABASE
+                                             : Kestova::OdbcIniReader::UserHome::ENVIRONMENT);
     try {
         return reader.Read(section, key, defaultValue, buffer, bufferLength, fileName, std::time(nullptr));
     } catch (...) {

@@ -15,12 +15,13 @@ const std::time_t T0 = 1000000;
 
 // Every variable the search looks at, set for one test (unset when null).
 struct SearchEnv {
-    SearchEnv(const char* odbcIni, const char* odbcSysIni, const char* home, const char* odbcSearch = nullptr)
+    SearchEnv(const char* odbcIni, const char* odbcSysIni, const char* home, const char* odbcSearch = nullptr,
+              const char* sysOdbcIni = nullptr)
         : m_odbcIni("ODBCINI", odbcIni), m_odbcSysIni("ODBCSYSINI", odbcSysIni), m_home("HOME", home),
-          m_odbcSearch("ODBCSEARCH", odbcSearch)
+          m_odbcSearch("ODBCSEARCH", odbcSearch), m_sysOdbcIni("SYSODBCINI", sysOdbcIni)
     {
     }
-    ScopedEnv m_odbcIni, m_odbcSysIni, m_home, m_odbcSearch;
+    ScopedEnv m_odbcIni, m_odbcSysIni, m_home, m_odbcSearch, m_sysOdbcIni;
 };
 
 struct Answer {
@@ -51,6 +52,8 @@ protected:
 
     TempFolder m_folder;
     SearchEnv m_env{nullptr, nullptr, nullptr};
+    // as ODBCSYSINI: keeps the machine's own files out of the search
+    const std::string m_noSystemFiles = m_folder.Path() + "/no-system-files";
 };
 
 TEST_F(OdbcIniTest, FormatOfTheFile)
@@ -145,42 +148,70 @@ TEST_F(OdbcIniTest, RefusesWhatItCannotAnswer)
     EXPECT_EQ(reader.Read("A", "k", "d", buffer, 16, "kestova.ini", T0 + 100), -1);
 }
 
-TEST_F(OdbcIniTest, SearchOrder)
+// The user's and the system's files apart, as a machine has them.
+class OdbcIniFilesTest : public OdbcIniTest {
+protected:
+    std::string Folder(const std::string& name, const std::string& file = "", const std::string& content = "")
+    {
+        std::filesystem::create_directories(m_folder.Path() + "/" + name);
+        if (!file.empty()) {
+            m_folder.Write(name + "/" + file, content);
+        }
+        return m_folder.Path() + "/" + name;
+    }
+
+    // a stray key before the first section, a section only here, and one the user's file has too
+    const std::string m_sys = Folder("sys", "odbc.ini", "stray=1\n[D]\nk=sys\nonly=sys\n[S]\nk=sys\n");
+    const std::string m_home = Folder("home", ".odbc.ini", "[D]\nk=home\n[U]\nk=home\n");
+    // unixODBC creates an empty user file on its first look-up
+    const std::string m_emptyHome = Folder("emptyhome", ".odbc.ini");
+    const std::string m_unrelated = Folder("unrelated", "odbc.ini", "[Other]\nk=other\n");
+    const std::string m_noFiles = Folder("nofiles");
+};
+
+TEST_F(OdbcIniFilesTest, SearchOrder)
 {
-    const std::string home = m_folder.Path() + "/home";
-    const std::string sys = m_folder.Path() + "/sys";
-    std::filesystem::create_directories(home);
-    std::filesystem::create_directories(sys);
     const std::string named = m_folder.Write("named.ini", "[D]\nk=named\n");
-    m_folder.Write("sys/odbc.ini", "[D]\nk=sys\n");
-    m_folder.Write("home/.odbc.ini", "[D]\nk=home\n");
+    const std::string emptyFile = m_folder.Write("empty.ini", "");
     const std::string missing = m_folder.Path() + "/missing.ini";
     const std::string absolute = Ini("[D]\nk=absolute\n");
-    const std::string empty = m_folder.Path() + "/empty";
-    std::filesystem::create_directories(empty);
+    const std::string sysFile = m_sys + "/odbc.ini";
 
     struct Case {
         const char* what;
-        std::optional<std::string> odbcIni, odbcSysIni, home, odbcSearch;
+        std::optional<std::string> odbcIni, odbcSysIni, home, odbcSearch, sysOdbcIni;
         const char* fileName;
+        const char* section;
+        const char* key;
         const char* expected;  // null: -1
     };
     const Case cases[] = {
-        {"ODBCINI first", named, sys, home, {}, nullptr, "named"},
-        {"ODBCINI missing: no fallback", missing, sys, home, {}, nullptr, nullptr},
-        {"ODBCSYSINI next", {}, sys, home, {}, nullptr, "sys"},
-        {"ODBCSYSINI without odbc.ini: no fallback", {}, empty, home, {}, nullptr, nullptr},
-        {"home file", {}, {}, home, {}, nullptr, "home"},
-        {"a relative odbc.ini name searches", {}, {}, home, {}, "odbc.ini", "home"},
-        {"user scope only", {}, {}, empty, std::string("ODBC_USER_DSN"), nullptr, nullptr},
-        {"an absolute name is read directly", missing, {}, home, {}, absolute.c_str(), "absolute"},
-        {"an absolute name that does not exist", named, {}, home, {}, "/nonexistent/odbc.ini", "dflt"},
+        {"the user's file first", named, m_sys, m_home, {}, {}, nullptr, "D", "k", "named"},
+        {"an empty user file hides nothing", emptyFile, m_sys, m_home, {}, {}, nullptr, "D", "k", "sys"},
+        {"an empty home file hides nothing", {}, m_sys, m_emptyHome, {}, {}, nullptr, "D", "k", "sys"},
+        {"ODBCINI missing: the system's file", missing, m_sys, m_home, {}, {}, nullptr, "D", "k", "sys"},
+        {"a home data source with ODBCSYSINI set", {}, m_unrelated, m_home, {}, {}, nullptr, "D", "k", "home"},
+        {"a section the user's file lacks", {}, m_sys, m_home, {}, {}, nullptr, "S", "k", "sys"},
+        {"an entry comes from one file only", {}, m_sys, m_home, {}, {}, nullptr, "D", "only", "dflt"},
+        {"a stray key joins no earlier section", {}, m_sys, m_home, {}, {}, nullptr, "U", "stray", "dflt"},
+        {"iODBC's system file", {}, {}, m_emptyHome, {}, sysFile, nullptr, "D", "k", "sys"},
+        {"ODBCSYSINI before iODBC's system file", {}, m_unrelated, m_emptyHome, {}, sysFile, nullptr, "D", "k",
+         "dflt"},
+        {"ODBCSYSINI without odbc.ini, no user file", {}, m_noFiles, m_noFiles, {}, {}, nullptr, "D", "k", nullptr},
+        {"a relative odbc.ini name searches", {}, m_sys, m_home, {}, {}, "odbc.ini", "D", "k", "home"},
+        {"user scope only", {}, m_sys, m_noFiles, std::string("ODBC_USER_DSN"), {}, nullptr, "D", "k", nullptr},
+        {"system scope only", {}, m_sys, m_home, std::string("ODBC_SYSTEM_DSN"), {}, nullptr, "D", "k", "sys"},
+        {"an absolute name is read directly", missing, m_sys, m_home, {}, {}, absolute.c_str(), "D", "k",
+         "absolute"},
+        {"an absolute name that does not exist", named, m_sys, m_home, {}, {}, "/nonexistent/odbc.ini", "D", "k",
+         "dflt"},
     };
     for (const Case& c : cases) {
         auto value = [](const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; };
-        SearchEnv env(value(c.odbcIni), value(c.odbcSysIni), value(c.home), value(c.odbcSearch));
+        SearchEnv env(value(c.odbcIni), value(c.odbcSysIni), value(c.home), value(c.odbcSearch),
+                      value(c.sysOdbcIni));
         OdbcIniReader reader;
-        const Answer answer = Ask(reader, "D", "k", c.fileName);
+        const Answer answer = Ask(reader, c.section, c.key, c.fileName);
         if (c.expected == nullptr) {
             EXPECT_EQ(answer.result, -1) << c.what;
         } else {
@@ -189,19 +220,37 @@ TEST_F(OdbcIniTest, SearchOrder)
     }
 }
 
-TEST_F(OdbcIniTest, SystemScopeSkipsTheHomeFile)
+TEST_F(OdbcIniFilesTest, ListsTheSectionsOfBothFilesOnce)
 {
-    const std::string home = m_folder.Path();
-    m_folder.Write(".odbc.ini", "[D]\nk=home\n");
-    SearchEnv env(nullptr, nullptr, home.c_str(), "ODBC_SYSTEM_DSN");
+    SearchEnv env(nullptr, m_sys.c_str(), m_home.c_str());
     OdbcIniReader reader;
-    EXPECT_NE(Ask(reader, "D", "k", nullptr).text, "home");
+    EXPECT_EQ(Ask(reader, nullptr, nullptr, nullptr).text, std::string("D\0U\0S\0\0", 7));
+    EXPECT_EQ(Ask(reader, "D", nullptr, nullptr).text, std::string("k\0\0", 3));
+}
+
+// unixODBC finds the home folder in the password database, whatever HOME says.
+TEST_F(OdbcIniFilesTest, HomeFolderAsTheDriverManagerFindsIt)
+{
+    m_folder.Write("home/.odbc.ini", "[KestovaReaderTest]\nk=home\n");
+    m_folder.Write("sys/odbc.ini", "[KestovaReaderTest]\nk=sys\n");
+    SearchEnv env(nullptr, m_sys.c_str(), m_home.c_str());
+    const struct {
+        OdbcIniReader::UserHome home;
+        const char* expected;
+    } cases[] = {
+        {OdbcIniReader::UserHome::ENVIRONMENT, "home"},
+        {OdbcIniReader::UserHome::PASSWORD_DATABASE, "sys"},
+    };
+    for (const auto& c : cases) {
+        OdbcIniReader reader(c.home);
+        EXPECT_EQ(Ask(reader, "KestovaReaderTest", "k", nullptr).text, c.expected) << c.expected;
+    }
 }
 
 TEST_F(OdbcIniTest, KeepsTheParsedFileForTwentySeconds)
 {
     const std::string file = Ini("[D]\nk=old\n");
-    SearchEnv env(file.c_str(), nullptr, nullptr);
+    SearchEnv env(file.c_str(), m_noSystemFiles.c_str(), nullptr);
     OdbcIniReader reader;
     EXPECT_EQ(Ask(reader, "D", "k", nullptr, 256, "d", T0).text, "old");
     Ini("[D]\nk=new\n");
@@ -219,7 +268,7 @@ TEST_F(OdbcIniTest, KeepsTheParsedFileForTwentySeconds)
 TEST_F(OdbcIniTest, AnEmptyFileIsNotKept)
 {
     const std::string file = Ini("# nothing yet\n");
-    SearchEnv env(file.c_str(), nullptr, nullptr);
+    SearchEnv env(file.c_str(), m_noSystemFiles.c_str(), nullptr);
     OdbcIniReader reader;
     EXPECT_EQ(Ask(reader, "D", "k", nullptr).text, "dflt");
     Ini("[D]\nk=v\n");

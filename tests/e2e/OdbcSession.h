@@ -32,6 +32,8 @@ public:
         folder.Write("odbc.ini", "");
         folder.Write("kestova.ini", "[Driver]\nLogLevel=3\nLogPath=" + folder.Path() + "\n");
         setenv("ODBCSYSINI", folder.Path().c_str(), 1);
+        // unixODBC creates the user's odbc.ini, in the password database's home without ODBCINI
+        setenv("ODBCINI", (folder.Path() + "/user_odbc.ini").c_str(), 1);
         setenv("HOME", folder.Path().c_str(), 1);  // no user files of the machine's
         setenv("KESTOVAINI", (folder.Path() + "/kestova.ini").c_str(), 1);
     }

@@ -44,7 +44,9 @@ printf '[Driver]\n' > "$KESTOVAINI"
 dsnless_unreachable="DRIVER={Kestova};ServerName=127.0.0.1;Port=1;Database=kestova"
 dsnless="DRIVER={Kestova};ServerName=${KESTOVA_TEST_HOST:-127.0.0.1};Port=${KESTOVA_TEST_PORT:-1};Database=kestova;UID=trust_user;SSLMode=disable"
 
-# unixODBC reads both files from ODBCSYSINI (and ODBCINSTINI as a bare file name); iODBC takes
-# the paths in ODBCINI and ODBCINSTINI.
-use_unixodbc() { unset ODBCINI ODBCINSTINI; export ODBCSYSINI="$ini_dir"; }
+# unixODBC reads both files from ODBCSYSINI (and ODBCINSTINI as a bare file name), and the
+# user's odbc.ini from ODBCINI, which it creates (else ~/.odbc.ini of the password database's
+# home): an empty one here, as a user has it. iODBC takes the paths in ODBCINI and ODBCINSTINI.
+: > "$ini_dir/user_odbc.ini"
+use_unixodbc() { unset ODBCINSTINI; export ODBCSYSINI="$ini_dir" ODBCINI="$ini_dir/user_odbc.ini"; }
 use_iodbc() { unset ODBCSYSINI; export ODBCINI="$ini_dir/odbc.ini" ODBCINSTINI="$ini_dir/odbcinst.ini"; }

@@ -64,6 +64,39 @@ TEST_F(KitCalls, ConnectionSequenceErrors)
     EXPECT_EQ("HY010", State(SQL_HANDLE_ENV, m_env));
 }
 
+// Named without DRIVER, a data source is where the settings come from: one without an entry is
+// IM002, named in the message. With DRIVER, or without a name, the string alone may serve.
+TEST_F(KitCalls, ADataSourceWithoutAnEntryIsNamedInIM002)
+{
+    const struct {
+        const char* text;
+        SQLRETURN rc;
+        const char* state;
+    } cases[] = {
+        {"DSN=Nowhere", SQL_ERROR, "IM002"},
+        {"DSN=Nowhere;Database=d;Server=s", SQL_ERROR, "IM002"},
+        {"DRIVER=Mock;DSN=Nowhere;Database=d;Server=s", SQL_SUCCESS, ""},
+        {"Database=d;Server=s", SQL_SUCCESS, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(c.rc, SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr,
+                                         0, nullptr, SQL_DRIVER_NOPROMPT))
+            << c.text;
+        EXPECT_EQ(c.state, State(SQL_HANDLE_DBC, m_dbc)) << c.text;
+        SQLDisconnect(m_dbc);
+    }
+    std::string dsn = "Nowhere";
+    EXPECT_EQ(SQL_ERROR, SQLConnect(m_dbc, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS, nullptr, 0, nullptr, 0));
+    SQLCHAR state[6] = {};
+    SQLCHAR message[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQL_SUCCESS, SQLGetDiagRec(SQL_HANDLE_DBC, m_dbc, 1, state, &native, message, sizeof(message), &length));
+    EXPECT_STREQ("IM002", reinterpret_cast<char*>(state));
+    EXPECT_NE(std::string(reinterpret_cast<char*>(message)).find("Nowhere"), std::string::npos) << message;
+}
+
 TEST_F(KitCalls, UnknownAndFreedHandlesAreInvalid)
 {
     int notAHandle = 0;

@@ -59,8 +59,10 @@ public:
         setenv("ODBCINI", (m_folder.Path() + "/odbc.ini").c_str(), 1);
         setenv("ODBCINSTINI", (m_folder.Path() + "/odbcinst.ini").c_str(), 1);
 #else
-        // unixODBC reads both files from this folder (and ODBCINSTINI as a bare file name)
+        // unixODBC reads both files from this folder (and ODBCINSTINI as a bare file name), and
+        // creates the user's odbc.ini, which it finds in the password database's home without ODBCINI
         setenv("ODBCSYSINI", m_folder.Path().c_str(), 1);
+        setenv("ODBCINI", (m_folder.Path() + "/user_odbc.ini").c_str(), 1);
 #endif
         setenv("HOME", m_folder.Path().c_str(), 1);  // no user files of the machine's
         setenv("KITMOCKINI", (m_folder.Path() + "/kitmock.ini").c_str(), 1);

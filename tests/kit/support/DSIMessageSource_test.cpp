@@ -152,7 +152,7 @@ TEST(DSIMessageSourceTest, KitMessageFileCoversEveryDiagState)
 {
     MessageFolder settings(KIT_MESSAGES_DIR);
     DSIMessageSource source;
-    for (int32_t state = 0; state <= Kit::DIAG_DRIVER_NOT_SUPPORT_FUNC; ++state) {
+    for (int32_t state = 0; state <= Kit::DIAG_DATA_SOURCE_NOT_FOUND; ++state) {
         Kit::DiagState diag = static_cast<Kit::DiagState>(state);
         if (state == 32) {
             continue; // unassigned number
@@ -162,7 +162,7 @@ TEST(DSIMessageSourceTest, KitMessageFileCoversEveryDiagState)
                 .GetAsUTF8();
         EXPECT_EQ(text.find("No message text"), std::string::npos) << state;
     }
-    for (const char* key : {"CustomPropNotFound", "DSIReqSettingNotFound"}) {
+    for (const char* key : {"CustomPropNotFound", "DSIReqSettingNotFound", "DataSourceNotFound"}) {
         EXPECT_EQ(source.LoadMessage(Kit::ErrorException::KIT_COMPONENT, key, {"x"}).GetAsUTF8().find("No message"),
                   std::string::npos);
     }

@@ -22,8 +22,9 @@ TEST(ErrorExceptionTest, StateNumbersMatchTheirSqlStates)
         {Kit::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, "42000"}, {Kit::DIAG_GENERAL_ERROR, "HY000"},
         {Kit::DIAG_SERVER_DECLINED_CANCEL, "HY018"},   {Kit::DIAG_INVALID_ATTR_OPT_ID, "HY092"},
         {Kit::DIAG_FUNC_SEQUENCE_ERROR, "HY010"},      {Kit::DIAG_DRIVER_NOT_SUPPORT_FUNC, "IM001"},
+        {Kit::DIAG_DATA_SOURCE_NOT_FOUND, "IM002"},
     };
-    const int numbers[] = {0, 7, 21, 24, 33, 34, 37, 47, 55, 63, 78, 85, 70, 104};
+    const int numbers[] = {0, 7, 21, 24, 33, 34, 37, 47, 55, 63, 78, 85, 70, 104, 105};
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         EXPECT_EQ(static_cast<int>(cases[i].state), numbers[i]);
         EXPECT_STREQ(Kit::GetSqlStateText(cases[i].state), cases[i].sqlState);

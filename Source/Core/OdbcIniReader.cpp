@@ -1,6 +1,7 @@
 #include "OdbcIniReader.h"
 
 #include "KDriver.h"
+#include "NeverDestroyed.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -184,9 +185,9 @@ extern "C" __attribute__((visibility("default"))) int SQLGetPrivateProfileString
                                                                                const char* defaultValue, char* buffer,
                                                                                int bufferLength, const char* fileName)
 {
-    static Kestova::OdbcIniReader reader;
+    static Kit::NeverDestroyed<Kestova::OdbcIniReader> reader;
     try {
-        return reader.Read(section, key, defaultValue, buffer, bufferLength, fileName, std::time(nullptr));
+        return reader->Read(section, key, defaultValue, buffer, bufferLength, fileName, std::time(nullptr));
     } catch (...) {
         // nothing may escape into the C caller; running out of memory reads as a failure
         return -1;

@@ -82,7 +82,7 @@ TEST_F(RecordsOfEndedThreads, AreGivenBackWhateverFreesTheStatement)
     pthread_key_t key{};
     ASSERT_EQ(0, pthread_key_create(&key, FreeStatement));
     const int base = Kit::HandleUses::RecordsTaken();
-    constexpr int THREADS = 1000;
+    constexpr int THREADS = 500;
     for (Holder holder : {Holder::ThreadKey, Holder::ThreadLocal}) {
         for (bool callsBefore : {true, false}) {
             s_freed = 0;

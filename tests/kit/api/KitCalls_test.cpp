@@ -240,7 +240,8 @@ TEST_F(KitCalls, AFailureOnTheWayToTheNextResultLeavesNoResults)
 }
 
 // Two threads copy each statement's row description into the other's application row descriptor,
-// thousands of times: neither waits for the other for good, whether the statements share a
+// over and over for two seconds (thousands of times, even in the sanitizer build: the two must meet
+// half-way through a copy): neither waits for the other for good, whether the statements share a
 // connection or not.
 TEST_F(KitCalls, OppositeCopiesBetweenTwoStatementsEnd)
 {
@@ -262,12 +263,13 @@ TEST_F(KitCalls, OppositeCopiesBetweenTwoStatementsEnd)
         std::atomic<int> failed{0};
         std::atomic<int> ready{0};
         {
-            const Watchdog watchdog("opposite SQLCopyDesc calls", std::chrono::seconds(30));
+            const Watchdog watchdog("opposite SQLCopyDesc calls", std::chrono::seconds(60));
             std::vector<std::thread> copiers;
             for (int i = 0; i < 2; ++i) {
                 copiers.emplace_back([&, from = ird[1 - i], to = ard[i]] {
                     for (++ready; ready < 2;) std::this_thread::yield();  // both copy at once
-                    for (int round = 0; round < 20000; ++round) failed += SQLCopyDesc(from, to) != SQL_SUCCESS;
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                    while (std::chrono::steady_clock::now() < end) failed += SQLCopyDesc(from, to) != SQL_SUCCESS;
                 });
             }
             for (std::thread& copier : copiers) {

@@ -13,6 +13,9 @@ function(kestova_odbc_driver target)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                              LINK_DEPENDS ${exports})
   target_link_options(${target} PRIVATE "LINKER:--version-script=${exports}")
+  # Never unloaded, though a driver manager may close it: its process-wide state is never
+  # destroyed (calls may come from exit handlers), and a thread that ends runs the library's code.
+  target_link_options(${target} PRIVATE "LINKER:-z,nodelete")
   kit_copy_messages_next_to(${target})
   if(NOT KESTOVA_SANITIZE AND NOT KESTOVA_TSAN)
     # the sanitizer runtimes come from the executable, so only the plain build can insist

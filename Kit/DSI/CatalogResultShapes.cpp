@@ -1,5 +1,7 @@
 #include "CatalogResultShapes.h"
 
+#include "NeverDestroyed.h"
+
 #include <sql.h>
 #include <sqlucode.h>
 
@@ -10,20 +12,20 @@ namespace {
 // Names are wide so catalog identifiers of any language come through.
 constexpr std::int16_t TEXT = SQL_WVARCHAR;
 
-const std::vector<CatalogColumn> TABLES = {
+const NeverDestroyed<std::vector<CatalogColumn>> TABLES(std::vector<CatalogColumn>{
     {"TABLE_CAT", TEXT, DSI_CATALOG_NAME, "TABLE_QUALIFIER"},  {"TABLE_SCHEM", TEXT, DSI_SCHEMA_NAME, "TABLE_OWNER"},
     {"TABLE_NAME", TEXT, DSI_TABLE_NAME},   {"TABLE_TYPE", TEXT, DSI_TABLE_TYPE},
     {"REMARKS", TEXT, DSI_REMARKS},
-};
+});
 
-const std::vector<CatalogColumn> TABLE_PRIVILEGES = {
+const NeverDestroyed<std::vector<CatalogColumn>> TABLE_PRIVILEGES(std::vector<CatalogColumn>{
     {"TABLE_CAT", TEXT, DSI_CATALOG_NAME, "TABLE_QUALIFIER"}, {"TABLE_SCHEM", TEXT, DSI_SCHEMA_NAME, "TABLE_OWNER"},
     {"TABLE_NAME", TEXT, DSI_TABLE_NAME},  {"GRANTOR", TEXT, DSI_GRANTOR},
     {"GRANTEE", TEXT, DSI_GRANTEE},        {"PRIVILEGE", TEXT, DSI_PRIVILEGE},
     {"IS_GRANTABLE", TEXT, DSI_IS_GRANTABLE},
-};
+});
 
-const std::vector<CatalogColumn> COLUMNS = {
+const NeverDestroyed<std::vector<CatalogColumn>> COLUMNS(std::vector<CatalogColumn>{
     {"TABLE_CAT", TEXT, DSI_CATALOG_NAME, "TABLE_QUALIFIER"},
     {"TABLE_SCHEM", TEXT, DSI_SCHEMA_NAME, "TABLE_OWNER"},
     {"TABLE_NAME", TEXT, DSI_TABLE_NAME},
@@ -42,16 +44,16 @@ const std::vector<CatalogColumn> COLUMNS = {
     {"CHAR_OCTET_LENGTH", SQL_INTEGER, DSI_CHAR_OCTET_LENGTH},
     {"ORDINAL_POSITION", SQL_INTEGER, DSI_ORDINAL_POSITION},
     {"IS_NULLABLE", TEXT, DSI_IS_NULLABLE},
-};
+});
 
-const std::vector<CatalogColumn> COLUMN_PRIVILEGES = {
+const NeverDestroyed<std::vector<CatalogColumn>> COLUMN_PRIVILEGES(std::vector<CatalogColumn>{
     {"TABLE_CAT", TEXT, DSI_CATALOG_NAME, "TABLE_QUALIFIER"}, {"TABLE_SCHEM", TEXT, DSI_SCHEMA_NAME, "TABLE_OWNER"},
     {"TABLE_NAME", TEXT, DSI_TABLE_NAME},  {"COLUMN_NAME", TEXT, DSI_COLUMN_NAME},
     {"GRANTOR", TEXT, DSI_GRANTOR},        {"GRANTEE", TEXT, DSI_GRANTEE},
     {"PRIVILEGE", TEXT, DSI_PRIVILEGE},    {"IS_GRANTABLE", TEXT, DSI_IS_GRANTABLE},
-};
+});
 
-const std::vector<CatalogColumn> FOREIGN_KEYS = {
+const NeverDestroyed<std::vector<CatalogColumn>> FOREIGN_KEYS(std::vector<CatalogColumn>{
     {"PKTABLE_CAT", TEXT, DSI_PK_CATALOG_NAME, "PKTABLE_QUALIFIER"},
     {"PKTABLE_SCHEM", TEXT, DSI_PK_SCHEMA_NAME, "PKTABLE_OWNER"},
     {"PKTABLE_NAME", TEXT, DSI_PK_TABLE_NAME},
@@ -66,17 +68,17 @@ const std::vector<CatalogColumn> FOREIGN_KEYS = {
     {"FK_NAME", TEXT, DSI_FK_NAME},
     {"PK_NAME", TEXT, DSI_PK_NAME},
     {"DEFERRABILITY", SQL_SMALLINT, DSI_DEFERRABILITY},
-};
+});
 
 // SQLPrimaryKeys names its key columns TABLE_* and COLUMN_NAME; they carry the
 // primary-key tags, as in the foreign-key table.
-const std::vector<CatalogColumn> PRIMARY_KEYS = {
+const NeverDestroyed<std::vector<CatalogColumn>> PRIMARY_KEYS(std::vector<CatalogColumn>{
     {"TABLE_CAT", TEXT, DSI_PK_CATALOG_NAME, "TABLE_QUALIFIER"},   {"TABLE_SCHEM", TEXT, DSI_PK_SCHEMA_NAME, "TABLE_OWNER"},
     {"TABLE_NAME", TEXT, DSI_PK_TABLE_NAME},    {"COLUMN_NAME", TEXT, DSI_PK_COLUMN_NAME},
     {"KEY_SEQ", SQL_SMALLINT, DSI_KEY_SEQ},     {"PK_NAME", TEXT, DSI_PK_NAME},
-};
+});
 
-const std::vector<CatalogColumn> SPECIAL_COLUMNS = {
+const NeverDestroyed<std::vector<CatalogColumn>> SPECIAL_COLUMNS(std::vector<CatalogColumn>{
     {"SCOPE", SQL_SMALLINT, DSI_SCOPE},
     {"COLUMN_NAME", TEXT, DSI_COLUMN_NAME},
     {"DATA_TYPE", SQL_SMALLINT, DSI_DATA_TYPE},
@@ -85,9 +87,9 @@ const std::vector<CatalogColumn> SPECIAL_COLUMNS = {
     {"BUFFER_LENGTH", SQL_INTEGER, DSI_BUFFER_LENGTH, "LENGTH"},
     {"DECIMAL_DIGITS", SQL_SMALLINT, DSI_DECIMAL_DIGITS, "SCALE"},
     {"PSEUDO_COLUMN", SQL_SMALLINT, DSI_PSEUDO_COLUMN},
-};
+});
 
-const std::vector<CatalogColumn> STATISTICS = {
+const NeverDestroyed<std::vector<CatalogColumn>> STATISTICS(std::vector<CatalogColumn>{
     {"TABLE_CAT", TEXT, DSI_CATALOG_NAME, "TABLE_QUALIFIER"},
     {"TABLE_SCHEM", TEXT, DSI_SCHEMA_NAME, "TABLE_OWNER"},
     {"TABLE_NAME", TEXT, DSI_TABLE_NAME},
@@ -101,17 +103,17 @@ const std::vector<CatalogColumn> STATISTICS = {
     {"CARDINALITY", SQL_INTEGER, DSI_CARDINALITY},
     {"PAGES", SQL_INTEGER, DSI_PAGES},
     {"FILTER_CONDITION", TEXT, DSI_FILTER_CONDITION},
-};
+});
 
 // The three NUM_* columns are reserved by ODBC; drivers fill them with text or NULL.
-const std::vector<CatalogColumn> PROCEDURES = {
+const NeverDestroyed<std::vector<CatalogColumn>> PROCEDURES(std::vector<CatalogColumn>{
     {"PROCEDURE_CAT", TEXT, DSI_CATALOG_NAME, "PROCEDURE_QUALIFIER"},     {"PROCEDURE_SCHEM", TEXT, DSI_SCHEMA_NAME, "PROCEDURE_OWNER"},
     {"PROCEDURE_NAME", TEXT, DSI_PROCEDURE_NAME},  {"NUM_INPUT_PARAMS", TEXT, DSI_NUM_INPUT_PARAMS},
     {"NUM_OUTPUT_PARAMS", TEXT, DSI_NUM_OUTPUT_PARAMS}, {"NUM_RESULT_SETS", TEXT, DSI_NUM_RESULT_SETS},
     {"REMARKS", TEXT, DSI_REMARKS},                {"PROCEDURE_TYPE", SQL_SMALLINT, DSI_PROCEDURE_TYPE},
-};
+});
 
-const std::vector<CatalogColumn> PROCEDURE_COLUMNS = {
+const NeverDestroyed<std::vector<CatalogColumn>> PROCEDURE_COLUMNS(std::vector<CatalogColumn>{
     {"PROCEDURE_CAT", TEXT, DSI_CATALOG_NAME, "PROCEDURE_QUALIFIER"},
     {"PROCEDURE_SCHEM", TEXT, DSI_SCHEMA_NAME, "PROCEDURE_OWNER"},
     {"PROCEDURE_NAME", TEXT, DSI_PROCEDURE_NAME},
@@ -131,9 +133,9 @@ const std::vector<CatalogColumn> PROCEDURE_COLUMNS = {
     {"CHAR_OCTET_LENGTH", SQL_INTEGER, DSI_CHAR_OCTET_LENGTH},
     {"ORDINAL_POSITION", SQL_INTEGER, DSI_ORDINAL_POSITION},
     {"IS_NULLABLE", TEXT, DSI_IS_NULLABLE},
-};
+});
 
-const std::vector<CatalogColumn> TYPE_INFO = {
+const NeverDestroyed<std::vector<CatalogColumn>> TYPE_INFO(std::vector<CatalogColumn>{
     {"TYPE_NAME", TEXT, DSI_DATA_TYPE_NAME},
     {"DATA_TYPE", SQL_SMALLINT, DSI_DATA_TYPE},
     {"COLUMN_SIZE", SQL_INTEGER, DSI_COLUMN_SIZE, "PRECISION"},
@@ -153,7 +155,7 @@ const std::vector<CatalogColumn> TYPE_INFO = {
     {"SQL_DATETIME_SUB", SQL_SMALLINT, DSI_SQL_DATETIME_SUB},
     {"NUM_PREC_RADIX", SQL_INTEGER, DSI_NUM_PREC_RADIX},
     {"INTERVAL_PRECISION", SQL_SMALLINT, DSI_INTERVAL_PRECISION},
-};
+});
 
 }  // namespace
 
@@ -161,28 +163,28 @@ const std::vector<CatalogColumn>& GetCatalogResultShape(DSIMetadataTableID table
 {
     switch (tableId) {
     case DSI_TABLE_PRIVILEGES_METADATA:
-        return TABLE_PRIVILEGES;
+        return *TABLE_PRIVILEGES;
     case DSI_COLUMNS_METADATA:
-        return COLUMNS;
+        return *COLUMNS;
     case DSI_COLUMN_PRIVILEGES_METADATA:
-        return COLUMN_PRIVILEGES;
+        return *COLUMN_PRIVILEGES;
     case DSI_FOREIGN_KEYS_METADATA:
-        return FOREIGN_KEYS;
+        return *FOREIGN_KEYS;
     case DSI_PRIMARY_KEYS_METADATA:
-        return PRIMARY_KEYS;
+        return *PRIMARY_KEYS;
     case DSI_SPECIAL_COLUMNS_METADATA:
-        return SPECIAL_COLUMNS;
+        return *SPECIAL_COLUMNS;
     case DSI_STATISTICS_METADATA:
-        return STATISTICS;
+        return *STATISTICS;
     case DSI_PROCEDURES_METADATA:
-        return PROCEDURES;
+        return *PROCEDURES;
     case DSI_PROCEDURE_COLUMNS_METADATA:
-        return PROCEDURE_COLUMNS;
+        return *PROCEDURE_COLUMNS;
     case DSI_TYPE_INFO_METADATA:
-        return TYPE_INFO;
+        return *TYPE_INFO;
     default:
         // Tables and its special cases (catalogs, schemas, table types) share SQLTables' shape.
-        return TABLES;
+        return *TABLES;
     }
 }
 

@@ -6,12 +6,13 @@
 #include "ErrorException.h"
 #include "IDriver.h"
 #include "IEnvironment.h"
+#include "NeverDestroyed.h"
 #include "NumberConverter.h"
 
 namespace Kit {
 namespace {
 
-const WString DSN_KEY("DSN");
+const NeverDestroyed<WString> DSN_KEY("DSN");
 
 [[noreturn]] void ThrowCustomPropertyNotFound(int32_t key)
 {
@@ -62,7 +63,7 @@ AttributeType DSIConnection::GetCustomPropertyType(int32_t key)
 
 WString DSIConnection::GetDataSourceName()
 {
-    const auto it = m_connectionSettings.find(DSN_KEY);
+    const auto it = m_connectionSettings.find(*DSN_KEY);
     return it == m_connectionSettings.end() ? WString("") : it->second.GetWStringValue();
 }
 

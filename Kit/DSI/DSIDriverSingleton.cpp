@@ -3,6 +3,7 @@
 #include "DSIDriverFactory.h"
 #include "DSIDriverPropertyKey.h"
 #include "IDriver.h"
+#include "NeverDestroyed.h"
 #include "UtilityFactory.h"
 
 #include <atomic>
@@ -17,7 +18,6 @@ struct Singleton {
     // Set once start-up has succeeded; from then on the driver is read without the lock, which
     // every execution would otherwise take.
     std::atomic<bool> started{false};
-    // declared first so that it is destroyed last, after the factory it created
     std::unique_ptr<IDriver> driver;
     std::unique_ptr<UtilityFactory> utilityFactory;
     EncodingType charEncoding = ENC_UTF8;
@@ -26,8 +26,8 @@ struct Singleton {
 
 Singleton& Instance()
 {
-    static Singleton instance;
-    return instance;
+    static NeverDestroyed<Singleton> instance;
+    return *instance;
 }
 
 EncodingType ReadEncoding(const IDriver& driver, int32_t key)

@@ -12,15 +12,23 @@
 #include "RowDescription.h"
 #include "ValueOut.h"
 
+#include <exception>
+#include <optional>
+
 using namespace Kit;
 
 namespace {
 
+// An implicit descriptor's statement, locked after the descriptor itself (no lock for an explicit one).
+std::unique_lock<std::mutex> LockOwner(DescHandle& desc) {
+  if (StmtHandle* owner = desc.Owner()) return std::unique_lock<std::mutex>(owner->Mutex());
+  return {};
+}
+
 template <typename Body>
 SQLRETURN DescriptorCall(SQLHDESC handle, Body&& body) {
   return ApiCall<DescHandle>(handle, [&](DescHandle& desc) -> SQLRETURN {
-    std::unique_lock<std::mutex> statementLock;
-    if (StmtHandle* owner = desc.Owner()) statementLock = std::unique_lock<std::mutex>(owner->Mutex());
+    const std::unique_lock<std::mutex> statementLock = LockOwner(desc);
     // freed with its statement while this call waited for the statement's lock
     if (desc.IsRetired()) return SQL_INVALID_HANDLE;
     return body(desc);
@@ -108,6 +116,25 @@ SQLRETURN SetDescRec(SQLHDESC handle, SQLSMALLINT number, SQLSMALLINT type, SQLS
   });
 }
 
+// SQLCopyDesc's source, copied under its own lock and its statement's. Its failures go to
+// `failure`, not to its own diagnostics.
+SQLRETURN ReadSource(SQLHDESC handle, std::optional<Descriptor>& copy, std::exception_ptr& failure) {
+  const HandleUse use(handle, SQL_HANDLE_DESC);
+  auto* source = static_cast<DescHandle*>(use.Get());
+  if (source == nullptr) return SQL_INVALID_HANDLE;
+  const std::lock_guard<std::mutex> lock(source->Mutex());
+  const std::unique_lock<std::mutex> statementLock = LockOwner(*source);
+  if (source->IsRetired()) return SQL_INVALID_HANDLE;
+  try {
+    CheckReadable(*source);
+    copy.emplace(source->Desc().Kind(), SQL_DESC_ALLOC_USER);
+    copy->CopyFrom(source->Desc());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  return SQL_SUCCESS;
+}
+
 }  // namespace
 
 KIT_ODBC_EXPORT SQLRETURN SQLGetDescField(SQLHDESC DescriptorHandle, SQLSMALLINT RecNumber, SQLSMALLINT FieldIdentifier,
@@ -153,20 +180,18 @@ KIT_ODBC_EXPORT SQLRETURN SQLSetDescRec(SQLHDESC DescriptorHandle, SQLSMALLINT R
                     Indicator);
 }
 
+// The source is read under its own locks into a copy, and the copy written to the target under
+// the target's: holding both at once, two threads copying in opposite directions would each wait
+// for the other for good.
 KIT_ODBC_EXPORT SQLRETURN SQLCopyDesc(SQLHDESC SourceDescHandle, SQLHDESC TargetDescHandle) {
-  // kept from being freed by another thread while it is copied, as the target is
-  const HandleUse sourceUse(SourceDescHandle, SQL_HANDLE_DESC);
-  auto* source = static_cast<DescHandle*>(sourceUse.Get());
-  if (source == nullptr) return SQL_INVALID_HANDLE;
+  std::optional<Descriptor> copy;
+  std::exception_ptr unreadable;  // reported on the target, as every failure of the copy
+  const SQLRETURN read = ReadSource(SourceDescHandle, copy, unreadable);
+  if (read != SQL_SUCCESS) return read;
   return DescriptorCall(TargetDescHandle, [&](DescHandle& target) {
     if (target.Desc().Kind() == DescKind::ImpRow) CannotModifyIrd();
-    if (source == &target) return SQL_SUCCESS;
-    // the target's statement is locked already; a source of another statement needs its own
-    std::unique_lock<std::mutex> sourceLock;
-    if (source->Owner() != nullptr && source->Owner() != target.Owner())
-      sourceLock = std::unique_lock<std::mutex>(source->Owner()->Mutex());
-    CheckReadable(*source);
-    target.Desc().CopyFrom(source->Desc());
+    if (unreadable) std::rethrow_exception(unreadable);
+    target.Desc().CopyFrom(*copy);
     return SQL_SUCCESS;
   });
 }

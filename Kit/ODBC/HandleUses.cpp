@@ -1,6 +1,9 @@
 #include "HandleUses.h"
 
+#include <pthread.h>
+
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace Kit {
@@ -49,18 +52,27 @@ namespace {
 
 thread_local HandleUses::ThreadMarks t_mine;
 
-// Gives the thread's record back when the thread ends.
-struct RecordKeeper {
-  ~RecordKeeper() {
-    t_mine.record->taken.store(false);
-    t_mine.record = nullptr;
-  }
-};
+// Gives the thread's record back when the thread ends. A thread's key destructors run after its
+// C++ thread-locals are gone, whose destructors may still make calls; a call from a later key
+// destructor claims a record anew and sets the key again, so the system runs this once more (it
+// repeats the destructors of keys set again up to PTHREAD_DESTRUCTOR_ITERATIONS times).
+void GiveBack(void* record) {
+  t_mine.record = nullptr;
+  static_cast<Record*>(record)->taken.store(false);
+}
+
+// Without a key (the process has used them all) a thread's record is never given back.
+std::optional<pthread_key_t> MakeKey() {
+  pthread_key_t key{};
+  if (pthread_key_create(&key, GiveBack) != 0) return std::nullopt;
+  return key;
+}
 
 // Once a thread: kept out of the path of every call.
 [[gnu::cold, gnu::noinline]] void ClaimForThisThread() {
+  static const std::optional<pthread_key_t> key = MakeKey();
   t_mine.record = Claim();
-  thread_local RecordKeeper keeper;
+  if (key) pthread_setspecific(*key, t_mine.record);
 }
 
 }  // namespace
@@ -84,6 +96,12 @@ void HandleUses::Unmark(ThreadMarks* mine) {
 void HandleUses::AwaitNone(const void* handle) {
   // The calls still marking it end soon: each finds it retired once it has the handle's lock.
   while (AnyMarks(handle)) std::this_thread::yield();
+}
+
+int HandleUses::RecordsTaken() {
+  int taken = 0;
+  for (const Record* record = g_records.load(); record != nullptr; record = record->next) taken += record->taken.load();
+  return taken;
 }
 
 }  // namespace Kit

@@ -21,6 +21,8 @@ class HandleUses {
   // Waits until no thread marks the handle. It must be out of the live set already, so that no
   // new use can begin.
   static void AwaitNone(const void* handle);
+  // How many threads hold a record at this moment; one that has ended holds none.
+  static int RecordsTaken();
 };
 
 }  // namespace Kit

@@ -1,12 +1,13 @@
 #include "Handles.h"
 
 #include "HandleTable.h"
+#include "NeverDestroyed.h"
 
 namespace Kit {
 namespace {
 
 // Made when the library loads, before any call can ask it.
-HandleTable g_registry;
+NeverDestroyed<HandleTable> g_registry;
 
 }  // namespace
 
@@ -91,18 +92,18 @@ IDataEngine& StmtHandle::DataEngine() {
   return *m_dataEngine;
 }
 
-void HandleRegistry::Add(Handle* handle) { g_registry.Add(handle); }
+void HandleRegistry::Add(Handle* handle) { g_registry->Add(handle); }
 
 void HandleRegistry::Remove(Handle* handle) {
   handle->m_retired = true;
-  g_registry.Remove(handle);
+  g_registry->Remove(handle);
 }
 
 void HandleRegistry::AwaitRelease(Handle* handle) { HandleUses::AwaitNone(handle); }
 
 Handle* HandleRegistry::Find(SQLHANDLE handle, SQLSMALLINT type) {
   auto* candidate = static_cast<Handle*>(handle);
-  if (!g_registry.Contains(candidate) || candidate->Type() != type) return nullptr;
+  if (!g_registry->Contains(candidate) || candidate->Type() != type) return nullptr;
   return candidate;
 }
 

@@ -1,6 +1,7 @@
 #include "EncodingType.h"
 
 #include "ErrorException.h"
+#include "NeverDestroyed.h"
 
 #include <atomic>
 #include <mutex>
@@ -11,7 +12,7 @@ namespace Kit {
 namespace {
 
 std::mutex g_ansiMutex;
-std::string g_ansiEncodingName = "UTF-8";
+NeverDestroyed<std::string> g_ansiEncodingName("UTF-8");
 std::atomic<bool> g_ansiIsUtf8{true};
 
 } // namespace
@@ -52,7 +53,7 @@ void EncodingInfo::SetAnsiEncodingName(const std::string& name)
     }
     ucnv_close(converter);
     std::lock_guard<std::mutex> lock(g_ansiMutex);
-    g_ansiEncodingName = name;
+    *g_ansiEncodingName = name;
     g_ansiIsUtf8 = strcasecmp(name.c_str(), "UTF-8") == 0 || strcasecmp(name.c_str(), "UTF8") == 0;
 }
 
@@ -64,7 +65,7 @@ bool EncodingInfo::IsAnsiUTF8()
 std::string EncodingInfo::GetAnsiEncodingName()
 {
     std::lock_guard<std::mutex> lock(g_ansiMutex);
-    return g_ansiEncodingName;
+    return *g_ansiEncodingName;
 }
 
 } // namespace Kit

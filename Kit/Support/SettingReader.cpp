@@ -1,6 +1,7 @@
 #include "SettingReader.h"
 
 #include "LibraryLocation.h"
+#include "NeverDestroyed.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,8 +15,8 @@ namespace {
 const char* const DRIVER_SECTION = "Driver";
 
 std::mutex g_mutex;
-std::string g_fileName;
-std::string g_variableName;
+NeverDestroyed<std::string> g_fileName;
+NeverDestroyed<std::string> g_variableName;
 
 bool IsFile(const std::string& path)
 {
@@ -68,13 +69,13 @@ std::string FindValue(std::istream& in, const std::string& key)
 void SettingReader::SetConfigurationIniFile(const std::string& fileName)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_fileName = fileName;
+    *g_fileName = fileName;
 }
 
 void SettingReader::SetUnixConfigEnvVariable(const std::string& variableName)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_variableName = variableName;
+    *g_variableName = variableName;
 }
 
 std::string SettingReader::FindConfigurationFile()
@@ -83,8 +84,8 @@ std::string SettingReader::FindConfigurationFile()
     std::string variableName;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        fileName = g_fileName;
-        variableName = g_variableName;
+        fileName = *g_fileName;
+        variableName = *g_variableName;
     }
     if (fileName.empty()) {
         return std::string();

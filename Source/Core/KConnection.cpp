@@ -2,6 +2,7 @@
 
 #include "ErrorException.h"
 #include "KConstants.h"
+#include "NeverDestroyed.h"
 #include "NumberConverter.h"
 #include "ParsedStatement.h"
 
@@ -26,8 +27,8 @@ enum CustomAttribute : int32_t {
 
 const Kit::WString& JetClientName()
 {
-    static const Kit::WString name("Microsoft Jet");
-    return name;
+    static const Kit::NeverDestroyed<Kit::WString> name("Microsoft Jet");
+    return *name;
 }
 
 [[noreturn]] void ThrowCustomPropertyNotFound(int32_t key)

@@ -180,8 +180,7 @@ Kit::ILogger* KConnection::GetLog()
 
 std::string KConnection::GetLocale()
 {
-    static const std::string locale("en-US");
-    return locale;
+    return "en-US";
 }
 
 bool KConnection::PromptDialog(Kit::DSIConnSettingResponseMap&, Kit::DSIConnSettingRequestMap&, void*,

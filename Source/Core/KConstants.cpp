@@ -1,14 +1,16 @@
 #include "KConstants.h"
 
+#include "NeverDestroyed.h"
+
 namespace Kestova {
 
 // Each wide constant is a function-local static: built on first use, thread-safe, and free of any
-// order among the library's static initialisers.
-#define KESTOVA_WIDE_CONSTANT(name, text)      \
-    const Kit::WString& name()                 \
-    {                                          \
-        static const Kit::WString value(text); \
-        return value;                          \
+// order among the library's static initialisers; never destroyed, so calls at exit still read it.
+#define KESTOVA_WIDE_CONSTANT(name, text)                          \
+    const Kit::WString& name()                                     \
+    {                                                              \
+        static const Kit::NeverDestroyed<Kit::WString> value(text); \
+        return *value;                                             \
     }
 
 KESTOVA_WIDE_CONSTANT(K_DRIVER_VERSION, "09.00.0001")

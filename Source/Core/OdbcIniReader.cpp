@@ -2,6 +2,7 @@
 
 #include "DriverManagerKind.h"
 #include "KDriver.h"
+#include "NeverDestroyed.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -240,11 +241,12 @@ extern "C" __attribute__((visibility("default"))) int SQLGetPrivateProfileString
                                                                                int bufferLength, const char* fileName)
 {
     // read the user's file from where the driver manager in the process reads it
-    static Kestova::OdbcIniReader reader(Kit::DetectDriverManager() == Kit::DriverManagerKind::UNIX_ODBC
-                                             ? Kestova::OdbcIniReader::UserHome::PASSWORD_DATABASE
-                                             : Kestova::OdbcIniReader::UserHome::ENVIRONMENT);
+    static Kit::NeverDestroyed<Kestova::OdbcIniReader> reader(
+        Kit::DetectDriverManager() == Kit::DriverManagerKind::UNIX_ODBC
+            ? Kestova::OdbcIniReader::UserHome::PASSWORD_DATABASE
+            : Kestova::OdbcIniReader::UserHome::ENVIRONMENT);
     try {
-        return reader.Read(section, key, defaultValue, buffer, bufferLength, fileName, std::time(nullptr));
+        return reader->Read(section, key, defaultValue, buffer, bufferLength, fileName, std::time(nullptr));
     } catch (...) {
         // nothing may escape into the C caller; running out of memory reads as a failure
         return -1;

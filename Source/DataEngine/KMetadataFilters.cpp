@@ -3,6 +3,7 @@
 #include "KMetadataSource.h"
 
 #include "ILogger.h"
+#include "NeverDestroyed.h"
 
 #include <cwctype>
 #include <set>
@@ -16,7 +17,7 @@ const char16_t BACKSLASH = u'\\';
 
 // Name restrictions compare with "ilike" and this clause; a pattern escaped with the backslash
 // keeps every backslash as the server sees it.
-const std::string s_escDoubleSequence = "escape E'\\\\'";
+const char* const s_escDoubleSequence = "escape E'\\\\'";
 
 std::u16string UpToNul(const Kit::WString& value)
 {
@@ -181,7 +182,8 @@ void KMetadataSource::AddWhereClause(Kit::DSIMetadataTableID tableId, const Kit:
 
 bool KMetadataSource::GetRestrictionColumnName(Kit::DSIOutputMetadataColumnTag tag, std::string& name)
 {
-    static const std::map<Kit::DSIOutputMetadataColumnTag, const char*> columns = {
+    using Columns = std::map<Kit::DSIOutputMetadataColumnTag, const char*>;
+    static const Kit::NeverDestroyed<Columns> columns(Columns{
         {Kit::DSI_CATALOG_NAME, "catalog_name"},
         {Kit::DSI_SCHEMA_NAME, "schema_name"},
         {Kit::DSI_TABLE_NAME, "table_name"},
@@ -195,22 +197,22 @@ bool KMetadataSource::GetRestrictionColumnName(Kit::DSIOutputMetadataColumnTag t
         {Kit::DSI_FK_CATALOG_NAME, "foreign_key_catalog_name"},
         {Kit::DSI_FK_SCHEMA_NAME, "foreign_key_schema_name"},
         {Kit::DSI_FK_TABLE_NAME, "foreign_key_table_name"},
-    };
-    const auto it = columns.find(tag);
-    if (it == columns.end()) return false;
+    });
+    const auto it = columns->find(tag);
+    if (it == columns->end()) return false;
     name = it->second;
     return true;
 }
 
 bool KMetadataSource::IsStringColumn(const std::string& column)
 {
-    static const std::set<std::string> names = {
+    static const Kit::NeverDestroyed<std::set<std::string>> names(std::set<std::string>{
         "catalog_name",          "schema_name",           "table_name",
         "column_name",           "procedure_name",        "primary_key_catalog_name",
         "primary_key_schema_name", "primary_key_table_name", "foreign_key_catalog_name",
         "foreign_key_schema_name", "foreign_key_table_name",
-    };
-    return names.count(column) != 0;
+    });
+    return names->count(column) != 0;
 }
 
 void KMetadataSource::GetFilterOperand(const std::string& column, const Kit::WString& value, FilterKind kind,

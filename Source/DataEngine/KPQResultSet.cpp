@@ -3,6 +3,7 @@
 #include "ILogger.h"
 #include "KSettings.h"
 #include "KTypeUtilities.h"
+#include "NeverDestroyed.h"
 #include "SqlTypeMetadataFactory.h"
 
 #include <sqlext.h>
@@ -20,8 +21,8 @@ constexpr int16_t JET_NUMERIC_PRECISION = 19;
 // The columns of a result set whose columns are not set up yet; shared, as nothing changes them.
 const std::shared_ptr<KColumnList>& NoColumns()
 {
-    static const std::shared_ptr<KColumnList> none = std::make_shared<KColumnList>();
-    return none;
+    static const Kit::NeverDestroyed<std::shared_ptr<KColumnList>> none(std::make_shared<KColumnList>());
+    return *none;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "KPGConnection.h"
 #include "KRejectedRows.h"
 #include "KSettings.h"
+#include "NeverDestroyed.h"
 
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ const char kClass[] = "KQueryExecutor";
 
 const Kit::WString& StreamingErrorKey()
 {
-    static const Kit::WString key("KStreamingError");
-    return key;
+    static const Kit::NeverDestroyed<Kit::WString> key("KStreamingError");
+    return *key;
 }
 
 [[noreturn]] void ThrowStreamingError(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "ErrorException.h"
 #include "KConstants.h"
+#include "NeverDestroyed.h"
 #include "SqlCharacters.h"
 #include "Tokenizer.h"
 #include "WString.h"
@@ -367,14 +368,14 @@ Token ParsedStatement::_checkForConvertType(EscapeSequence& escape, const Token&
 
 const ParsedStatement::FunctionTable& ParsedStatement::_scalarFnRewrites()
 {
-    static const FunctionTable table = initScalarFunctions();
-    return table;
+    static const Kit::NeverDestroyed<FunctionTable> table(initScalarFunctions());
+    return *table;
 }
 
 const ParsedStatement::RewriteTable& ParsedStatement::_convertFnRewrites()
 {
-    static const RewriteTable table = initConvertFunctions();
-    return table;
+    static const Kit::NeverDestroyed<RewriteTable> table(initConvertFunctions());
+    return *table;
 }
 
 ParsedStatement::FunctionTable ParsedStatement::initScalarFunctions()

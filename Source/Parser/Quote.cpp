@@ -1,5 +1,7 @@
 #include "Quote.h"
 
+#include "NeverDestroyed.h"
+
 #include <utility>
 
 namespace Kestova {
@@ -58,8 +60,8 @@ void Quote::appendTo(std::string& out, bool open) const
 
 const Quote& QUOTE_NONE()
 {
-    static const Quote none;
-    return none;
+    static const Kit::NeverDestroyed<Quote> none;
+    return *none;
 }
 
 } // namespace Kestova

@@ -1,5 +1,7 @@
 #include "Token.h"
 
+#include "NeverDestroyed.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -75,114 +77,115 @@ bool Token::operator<(const Token& other) const
     return text.size() < other.text.size();
 }
 
+// The fixed tokens are never destroyed: a statement prepared from an exit handler still uses them.
 const Token& Token::NONE()
 {
-    static const Token token("", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::ESCAPE_SEQ_BEGIN()
 {
-    static const Token token("{", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("{", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::ESCAPE_SEQ_END()
 {
-    static const Token token("}", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("}", QUOTE_NONE(), 0);
+    return *token;
 }
 
 // Stands in for a brace: one space plus its delimiter, so words on either side never merge.
 const Token& Token::ESCAPE_SEQ_REPLACEMENT()
 {
-    static const Token token(" ", QUOTE_NONE(), ' ');
-    return token;
+    static const Kit::NeverDestroyed<Token> token(" ", QUOTE_NONE(), ' ');
+    return *token;
 }
 
 const Token& Token::LIKE_ESCAPE_KEYWORD()
 {
-    static const Token token("escape", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("escape", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::ESCAPE_INTERVAL()
 {
-    static const Token token("interval", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("interval", QUOTE_NONE(), 0);
+    return *token;
 }
 
 // The "?" of "{?= call ...}", a procedure call whose return value goes to an output parameter.
 const Token& Token::RETURN_VALUE_MARKER()
 {
-    static const Token token("?", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("?", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::ESCAPE_FN()
 {
-    static const Token token("fn", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("fn", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::CONVERT()
 {
-    static const Token token("convert", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("convert", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::ESCAPE_DATE()
 {
-    static const Token token("d", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("d", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::ESCAPE_TIME()
 {
-    static const Token token("t", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("t", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::ESCAPE_TIMESTAMP()
 {
-    static const Token token("ts", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("ts", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::DATE_CAST()
 {
-    static const Token token("::date", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("::date", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::TIME_CAST()
 {
-    static const Token token("::time", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("::time", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::TIMESTAMP_CAST()
 {
-    static const Token token("::timestamp", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("::timestamp", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::OPEN_PAREN()
 {
-    static const Token token("(", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token("(", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::CLOSE_PAREN()
 {
-    static const Token token(")", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token(")", QUOTE_NONE(), 0);
+    return *token;
 }
 
 const Token& Token::COMMA()
 {
-    static const Token token(",", QUOTE_NONE(), 0);
-    return token;
+    static const Kit::NeverDestroyed<Token> token(",", QUOTE_NONE(), 0);
+    return *token;
 }
 
 } // namespace Kestova

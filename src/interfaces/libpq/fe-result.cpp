@@ -25,12 +25,10 @@ char* blockNext(char* block)
 
 void setBlockNext(char* block, char* next) { std::memcpy(block, &next, sizeof next); }
 
-void freeBlock(char* block) { std::free(block); }
-
 // A few standard blocks that PQclear gave back, for the next results to take. Small statements make
 // and free several results each; returning their blocks to the system every time would have it
 // shrink and grow the heap (and flush every thread's TLB) per statement.
-SpareCache<char, 4, freeBlock> blockCache;
+SpareCache<char, 4> blockCache;
 
 // Arrays this small stay with a spare result, so that the cache's memory stays small too.
 constexpr int kSpareColumns = 16;
@@ -45,7 +43,7 @@ void destroyResult(pg_result* res)
 
 // Results that PQclear emptied, for PQmakeEmptyPGresult to hand out again: a small statement makes
 // and frees several, each with a column and a rows array.
-SpareCache<pg_result, 8, destroyResult> resultCache;
+SpareCache<pg_result, 8> resultCache;
 
 void freeBlockList(char* block)
 {

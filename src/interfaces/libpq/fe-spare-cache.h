@@ -15,27 +15,16 @@ constexpr bool kKeepSpares = true;
 #endif
 
 // Slots are taken and filled atomically: threads running their own connections share a cache
-// without waiting on each other. At exit the cache destroys what it holds and refuses what comes
-// later, which its owner then destroys itself.
-template <typename T, int Capacity, void (*Destroy)(T*)>
+// without waiting on each other. The cache is never destroyed: connections closed by exit handlers
+// and static destructors still clear results through it. What it holds stays reachable through it
+// until the process ends.
+template <typename T, int Capacity>
 class SpareCache
 {
 public:
     constexpr SpareCache() = default;
     SpareCache(const SpareCache&) = delete;
     SpareCache& operator=(const SpareCache&) = delete;
-    ~SpareCache()
-    {
-        closed_.store(true);
-        for (std::atomic<T*>& slot : slots_)
-        {
-            T* spare = slot.exchange(NULL);
-            if (spare != NULL)
-            {
-                Destroy(spare);
-            }
-        }
-    }
 
     // NULL when the cache is empty.
     T* take()
@@ -58,10 +47,10 @@ public:
         return NULL;
     }
 
-    // False when the cache is full or gone: the caller destroys the object.
+    // False when the cache is full: the caller destroys the object.
     bool give(T* spare)
     {
-        if (!kKeepSpares || closed_.load(std::memory_order_relaxed))
+        if (!kKeepSpares)
         {
             return false;
         }
@@ -79,7 +68,6 @@ public:
 
 private:
     std::atomic<T*> slots_[Capacity] = {};
-    std::atomic<bool> closed_{false};
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The kit's entry points called directly, without a driver manager in between, so that the
 // kit's own checks are seen (a driver manager catches some of them first).
 
+#include "../support/Watchdog.h"
 #include "KitSession.h"
 #include "MockStatement.h"
 #include "OdbcHeaders.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -268,6 +270,55 @@ TEST_F(KitCalls, AFailureOnTheWayToTheNextResultLeavesNoResults)
     // The statement runs again.
     sql = "UPDATE 1";
     EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
+}
+
+// Two threads copy each statement's row description into the other's application row descriptor,
+// over and over for two seconds (thousands of times, even in the sanitizer build: the two must meet
+// half-way through a copy): neither waits for the other for good, whether the statements share a
+// connection or not.
+TEST_F(KitCalls, OppositeCopiesBetweenTwoStatementsEnd)
+{
+    Connect();
+    SQLHDBC other = SQL_NULL_HDBC;
+    ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &other));
+    ConnectToMock(other);
+    for (SQLHDBC secondConnection : {m_dbc, other}) {
+        SQLHSTMT statements[2] = {};
+        SQLHDESC ird[2] = {};
+        SQLHDESC ard[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, i == 0 ? m_dbc : secondConnection, &statements[i]));
+            std::string sql = "SELECT NUMBERS 3";
+            ASSERT_EQ(SQL_SUCCESS, SQLPrepare(statements[i], reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
+            ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(statements[i], SQL_ATTR_IMP_ROW_DESC, &ird[i], 0, nullptr));
+            ASSERT_EQ(SQL_SUCCESS, SQLGetStmtAttr(statements[i], SQL_ATTR_APP_ROW_DESC, &ard[i], 0, nullptr));
+        }
+        std::atomic<int> failed{0};
+        std::atomic<int> ready{0};
+        {
+            const Watchdog watchdog("opposite SQLCopyDesc calls", std::chrono::seconds(60));
+            std::vector<std::thread> copiers;
+            for (int i = 0; i < 2; ++i) {
+                copiers.emplace_back([&, from = ird[1 - i], to = ard[i]] {
+                    for (++ready; ready < 2;) std::this_thread::yield();  // both copy at once
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                    while (std::chrono::steady_clock::now() < end) failed += SQLCopyDesc(from, to) != SQL_SUCCESS;
+                });
+            }
+            for (std::thread& copier : copiers) {
+                copier.join();
+            }
+        }
+        EXPECT_EQ(0, failed.load());
+        SQLSMALLINT count = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetDescField(ard[0], 0, SQL_DESC_COUNT, &count, 0, nullptr));
+        EXPECT_EQ(3, count);  // the three columns of the other's description
+        for (SQLHSTMT stmt : statements) {
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        }
+    }
+    SQLDisconnect(other);
+    SQLFreeHandle(SQL_HANDLE_DBC, other);
 }
 
 } // namespace

@@ -15,6 +15,9 @@ namespace {
 // Ignored by the client library in the buffer-limited mode every connection runs in.
 constexpr uint64_t ROW_LIMIT = 300;
 constexpr int CANCEL_ERROR_BUFFER_SIZE = 100;
+// More warnings than this help nobody, and a server that floods notices must not grow the
+// process until the statement or the login ends.
+constexpr size_t MAX_KEPT_NOTICES = 1000;
 
 const char* OrNull(const char* text) { return text ? text : "null"; }
 
@@ -287,6 +290,9 @@ int KPGConnection::SendErrorMessage(const char* file, int line, const char* func
 
 void KPGConnection::addNotice(const char* text, int nativeCode)
 {
+    if (m_notices.size() >= MAX_KEPT_NOTICES) {
+        return;
+    }
     m_notices.emplace_back(text ? text : "", nativeCode);
 }
 

@@ -169,6 +169,19 @@ TEST_F(PGConnectionServerTest, NoticesArePostedAsWarnings)
     EXPECT_EQ(connection.PostAndClearNotices(&listener), 0);
 }
 
+TEST_F(PGConnectionServerTest, AFloodOfNoticesKeepsTheFirstThousand)
+{
+    KPGConnection connection;
+    Open(connection, "trust_user", "");
+    ASSERT_TRUE(connection.Connect()) << connection.GetErrorMessage();
+    KPGResult result = connection.Execute(
+        "do $$ begin for i in 1..5000 loop raise notice 'notice %', i; end loop; end $$");
+    ASSERT_EQ(result.GetResultStatus(), PGRES_COMMAND_OK) << connection.GetErrorMessage();
+    RecordingListener listener;
+    EXPECT_EQ(connection.PostAndClearNotices(&listener), 1000);
+    EXPECT_NE(listener.warnings.back().text.find("notice 1000"), std::string::npos) << listener.warnings.back().text;
+}
+
 TEST_F(PGConnectionServerTest, PartialResultContinuesToTheLastRow)
 {
     KPGConnection connection;

@@ -108,6 +108,7 @@ const Kit::WString& K_ERROR_BEGIN_TRANSACTION_MSGID();
 const Kit::WString& K_RETURN_VALUE_CALL_MSGID();
 const Kit::WString& K_INVALID_PORT_MSGID();
 const Kit::WString& K_PARAMETERS_IN_SEVERAL_STATEMENTS_MSGID();
+const Kit::WString& K_BASE_COLUMN_NAME_UNKNOWN_MSGID();
 
 // SQLSTATE texts.
 inline constexpr char SQL_SYNTAX_ERROR[] = "42000";

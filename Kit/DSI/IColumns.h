@@ -8,6 +8,8 @@
 
 namespace Kit {
 
+class IWarningListener;
+
 class IColumn {
 public:
     virtual ~IColumn() = default;
@@ -27,9 +29,10 @@ public:
     // process: a description taken under the same number still holds. 0 makes no such promise.
     virtual std::uint64_t GetDescriptionStamp() { return 0; }
     // The name of the table column that column `index` reads (SQL_DESC_BASE_COLUMN_NAME): empty
-    // for an expression or where it cannot be known. Asked only when an application asks for it,
-    // so a driver may look it up then. Here: the column's name.
-    virtual WString GetBaseColumnName(std::uint16_t index)
+    // for an expression or where it cannot be known, and then with a warning saying why. Asked
+    // only when an application asks for it, so a driver may look it up then. Here: the column's
+    // name.
+    virtual WString GetBaseColumnName(std::uint16_t index, IWarningListener& /*warnings*/)
     {
         IColumn* column = GetColumn(index);
         return column == nullptr ? WString("") : column->GetColumnMetadata().m_name;

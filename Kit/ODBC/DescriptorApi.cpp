@@ -51,7 +51,7 @@ SQLRETURN GetDescField(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field, S
     CheckReadable(desc);
     if (field == SQL_DESC_BASE_COLUMN_NAME && desc.Desc().Kind() == DescKind::ImpRow) {
       SessionLock session(*desc.Owner());
-      DescribeBaseColumnName(*desc.Owner(), record);
+      DescribeBaseColumnName(*desc.Owner(), record, desc.Diag());
     }
     return GetDescriptorField(desc.Desc(), record, field, value, capacity, length, wide, desc.Diag());
   });

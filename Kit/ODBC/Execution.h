@@ -29,7 +29,8 @@ SQLRETURN ExecutedOutcome(StmtHandle& stmt, SQLRETURN rc);
 // statement (closing it leads back to the allocated state).
 void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result);
 
-// SQLMoreResults: the current result ends and the next one becomes current.
+// SQLMoreResults: the current result ends and the next one becomes current. SQL_NO_DATA without
+// results, as after a failed execution or a failed move.
 SQLRETURN MoveToNextResult(StmtHandle& stmt);
 
 // The current result, or null (before execution, after the last result).

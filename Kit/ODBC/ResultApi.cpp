@@ -106,7 +106,8 @@ SQLRETURN ColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field,
       StoreValue<SQLLEN>(number, stmt.Ird().Count());
       return SQL_SUCCESS;
     }
-    if (field == SQL_DESC_BASE_COLUMN_NAME) DescribeBaseColumnName(stmt, static_cast<SQLSMALLINT>(column));
+    if (field == SQL_DESC_BASE_COLUMN_NAME)
+      DescribeBaseColumnName(stmt, static_cast<SQLSMALLINT>(column), stmt.Diag());
     const ColumnAttribute attribute = AttributeOf(ColumnRecord(stmt, column), field);
     if (attribute.text == nullptr) {
       StoreValue<SQLLEN>(number, attribute.number);

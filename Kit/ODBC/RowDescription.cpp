@@ -1,5 +1,6 @@
 #include "RowDescription.h"
 
+#include "DiagnosticListener.h"
 #include "Execution.h"
 #include "SqlTypeAttributes.h"
 
@@ -64,12 +65,13 @@ void DescribeColumns(Descriptor& ird, IColumns* columns) {
   ird.MarkDescribed(stamp);
 }
 
-void DescribeBaseColumnName(StmtHandle& stmt, SQLSMALLINT number) {
+void DescribeBaseColumnName(StmtHandle& stmt, SQLSMALLINT number, Diagnostics& diag) {
   DescRecord* record = stmt.Ird().FindRecord(number);
   IResult* result = CurrentResult(stmt);
   IColumns* columns = result == nullptr ? nullptr : result->GetSelectColumns();
   if (record == nullptr || columns == nullptr) return;
-  record->baseColumnName = columns->GetBaseColumnName(static_cast<std::uint16_t>(number - 1)).GetAsUTF8();
+  DiagnosticListener warnings(diag);
+  record->baseColumnName = columns->GetBaseColumnName(static_cast<std::uint16_t>(number - 1), warnings).GetAsUTF8();
 }
 
 }  // namespace Kit

@@ -13,7 +13,8 @@ void DescribeColumns(Descriptor& ird, IColumns* columns);
 
 // Fills the base column name of record `number` of the statement's row descriptor from the
 // columns of its current result, which described it. Called when an application asks for that
-// field: finding it may take the driver a query, so it needs the connection's session lock.
-void DescribeBaseColumnName(StmtHandle& stmt, SQLSMALLINT number);
+// field: finding it may take the driver a query, so it needs the connection's session lock. Why
+// the name is not known goes to diag, the diagnostics of the handle the application called.
+void DescribeBaseColumnName(StmtHandle& stmt, SQLSMALLINT number, Diagnostics& diag);
 
 }  // namespace Kit

@@ -45,8 +45,11 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
       if (needsData || (s == StmtState::Allocated && function == StmtFunction::DescribeResult)) SequenceError();
       return;
     case StmtFunction::RowCount:
-    case StmtFunction::MoreResults:
       if (needsData || s == StmtState::Allocated || IsPrepared(s)) SequenceError();
+      return;
+    case StmtFunction::MoreResults:
+      // without results (nothing ran, or what ran failed) there is no next one: SQL_NO_DATA
+      if (needsData) SequenceError();
       return;
     case StmtFunction::CloseCursor:
       if (needsData) SequenceError();

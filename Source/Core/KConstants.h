@@ -119,6 +119,7 @@ const Kit::WString& K_PARAMETERS_IN_SEVERAL_STATEMENTS_MSGID();
 const Kit::WString& K_INVALID_NUMBER_SETTING_MSGID();
 const Kit::WString& K_NO_ROOT_CERTIFICATE_MSGID();
 const Kit::WString& K_LOG_FOLDER_UNUSABLE_MSGID();
+const Kit::WString& K_BASE_COLUMN_NAME_UNKNOWN_MSGID();
 
 // SQLSTATE texts.
 inline constexpr char SQL_SYNTAX_ERROR[] = "42000";

@@ -28,6 +28,7 @@ void KBaseResultSet::ClearRows() noexcept
     m_rowItr = -1;
     m_nextResult = nullptr;
     m_failure.reset();
+    m_neverRan = false;
 }
 
 bool KBaseResultSet::DebugOn() const { return m_log->GetLogLevel() > Kit::LOG_INFO; }
@@ -50,7 +51,15 @@ bool KBaseResultSet::DoMoveToNext()
 
     m_previousChunkRows += m_currentResultSetSize;
     m_currentResultSetSize = 0;
-    m_result.FetchMore();
+    try {
+        m_result.FetchMore();
+    } catch (...) {
+        // The server runs nothing of the text after a failed statement.
+        if (auto* next = dynamic_cast<KNextResultHolder*>(m_nextResult)) {
+            next->m_neverRan = true;
+        }
+        throw;
+    }
     const ExecStatusType status = m_result.GetResultStatus();
     if (DebugOn()) {
         m_log->LogDebug("Kestova", "KBaseResultSet", "DoMoveToNext", "<=BE status %d, %d tuples, %d columns read.",

@@ -19,13 +19,10 @@ bool IsSameName(const std::string& kept, const char* given)
 
 } // namespace
 
-KColumnList::KColumnList()
-    : m_columns(nullptr, nullptr), m_threePartNaming(false), m_columnsAsChar(false), m_isJetClient(false)
-{
-}
+KColumnList::KColumnList() : m_threePartNaming(false), m_columnsAsChar(false), m_isJetClient(false) {}
 
-KColumnList::KColumnList(const KPGDescribeResult& description, KSettings& settings, Kit::ILogger* log)
-    : m_columns(&settings, log), m_catalogName(settings.m_threePartNaming ? settings.m_database : std::string()),
+KColumnList::KColumnList(const KPGDescribeResult& description, const KSettings& settings)
+    : m_catalogName(settings.m_threePartNaming ? settings.m_database : std::string()),
       m_threePartNaming(settings.m_threePartNaming), m_columnsAsChar(settings.m_columnsAsChar),
       m_isJetClient(settings.m_isJetClient)
 {

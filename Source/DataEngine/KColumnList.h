@@ -8,10 +8,6 @@
 
 struct pg_column_info;
 
-namespace Kit {
-class ILogger;
-}
-
 namespace Kestova {
 
 class KPGDescribeResult;
@@ -21,22 +17,19 @@ struct KSettings;
 // cells. Its columns never change once built, so the result sets of statements that the server
 // describes alike share one list: the kit then finds the same list again and keeps what it
 // derived from it (the row descriptor's records, the cells' values and their converters). Base
-// column names, which a rename may change meanwhile, are looked up again for each result set that
-// takes the list.
+// column names, which a rename may change meanwhile, are looked up by each result set that takes
+// the list for itself (KColumnView).
 class KColumnList {
 public:
     // No columns.
     KColumnList();
     // Records what the list is built from; the result set that builds it adds the columns.
-    KColumnList(const KPGDescribeResult& description, KSettings& settings, Kit::ILogger* log);
+    KColumnList(const KPGDescribeResult& description, const KSettings& settings);
     KColumnList(const KColumnList&) = delete;
     KColumnList& operator=(const KColumnList&) = delete;
 
     // Whether the list was built from a description of the same columns under the same settings.
     bool IsBuiltFrom(const KPGDescribeResult& description, const KSettings& settings) const;
-
-    // For a further result set: the base column names it may ask for are not yet looked up.
-    void Reuse() { m_columns.ForgetBaseColumnNames(); }
 
     KResultColumns& Columns() { return m_columns; }
     // By column (from 0), the server type of its cells.

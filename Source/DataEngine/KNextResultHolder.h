@@ -23,6 +23,9 @@ public:
     // The server's failure of this result's statement, found while an earlier result of the text
     // read on; moving onto this result reports it (KResults).
     std::optional<Kit::ErrorException> m_failure;
+    // An earlier statement of the text failed while its rows were read, so the server ran neither
+    // this result's statement nor any after it: the results end before this one (KResults).
+    bool m_neverRan = false;
 };
 
 } // namespace Kestova

@@ -27,7 +27,8 @@ const std::shared_ptr<KColumnList>& NoColumns()
 
 } // namespace
 
-KPQResultSet::KPQResultSet(Kit::IStatement* statement) : KBaseResultSet(statement), m_columns(NoColumns())
+KPQResultSet::KPQResultSet(Kit::IStatement* statement)
+    : KBaseResultSet(statement), m_columns(NoColumns()), m_view(m_settings, m_log, m_columns->Columns())
 {
     m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "KPQResultSet");
 }
@@ -38,6 +39,7 @@ void KPQResultSet::Clear() noexcept
 {
     ClearRows();
     m_columns = NoColumns();
+    m_view.Show(m_columns->Columns());
 }
 
 void KPQResultSet::Initialize(KPGResult& result, bool setupColumns)
@@ -56,14 +58,13 @@ void KPQResultSet::Initialize(KPGResult& result, bool setupColumns)
 void KPQResultSet::SetupColumns(const KPGDescribeResult& description)
 {
     std::shared_ptr<KColumnList>& last = m_settings->m_lastColumns;
-    if (last != nullptr && last->IsBuiltFrom(description, *m_settings)) {
-        last->Reuse();
-    } else {
-        auto columns = std::make_shared<KColumnList>(description, *m_settings, m_log);
+    if (last == nullptr || !last->IsBuiltFrom(description, *m_settings)) {
+        auto columns = std::make_shared<KColumnList>(description, *m_settings);
         BuildColumns(description, *columns);
         last = std::move(columns);
     }
     m_columns = last;
+    m_view.Show(m_columns->Columns());
 }
 
 void KPQResultSet::BuildColumns(const KPGDescribeResult& description, KColumnList& columns) const
@@ -146,7 +147,7 @@ uint64_t KPQResultSet::GetRowCount()
 Kit::IColumns* KPQResultSet::GetSelectColumns()
 {
     m_log->LogFunctionEntrance("Kestova", "KPQResultSet", "GetSelectColumns");
-    return &m_columns->Columns();
+    return &m_view;
 }
 
 bool KPQResultSet::Move(Kit::DSIDirection, int64_t) { return DoMoveToNext(); }

@@ -4,6 +4,7 @@
 #include "EncodingType.h"
 #include "KBaseResultSet.h"
 #include "KColumnList.h"
+#include "KColumnView.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,8 @@ private:
 
     // Empty until the columns are set up.
     std::shared_ptr<KColumnList> m_columns;
+    // What the kit sees of them.
+    KColumnView m_view;
 };
 
 } // namespace Kestova

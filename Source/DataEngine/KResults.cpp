@@ -11,7 +11,15 @@ bool KResults::Next()
         return false;
     }
     const auto* holder = dynamic_cast<const KNextResultHolder*>(GetCurrentResult());
-    if (holder != nullptr && holder->m_failure) {
+    if (holder == nullptr) {
+        return true;
+    }
+    if (holder->m_neverRan) {
+        while (Kit::DSIResults::Next()) {
+        }
+        return false;
+    }
+    if (holder->m_failure) {
         throw *holder->m_failure;
     }
     return true;

@@ -8,10 +8,12 @@
 namespace Kestova {
 
 // The results of one execution. A statement of a text whose failure came only while an earlier
-// result was being read reports it when the application moves onto its result.
+// result was being read reports it when the application moves onto its result; the results of
+// statements the server never ran, after a failure in an earlier result's rows, are none.
 class KResults : public Kit::DSIResults {
 public:
-    // Throws the failure of the statement whose result it moves onto.
+    // Throws the failure of the statement whose result it moves onto; false at a statement that
+    // never ran.
     bool Next() override;
 
     // Empties the list for other results. Its storage stays, and its first result, when a result

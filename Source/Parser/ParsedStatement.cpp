@@ -112,6 +112,13 @@ bool staysPlain(PlainKind kind, char previous)
     }
 }
 
+// Where the comment of an unquoted token begins, or its length: a token ends with the comment in
+// it, so the comment runs from its opening marker to the token's end.
+std::string::size_type commentStart(const std::string& text)
+{
+    return std::min({text.find("/*"), text.find("--"), text.size()});
+}
+
 // The server's text ends at a NUL: each is written as the octal escape "\000".
 std::string withNulsEscaped(const Kit::WString& statement)
 {
@@ -259,7 +266,7 @@ void ParsedStatement::_parse(const std::string& statement)
             emit(token);
         }
     }
-    // The flags above read comments as text; only when they allow it is the text read again.
+    // The marker flag reads comments as text; only when it allows it is the text read again.
     _hasMarkersInSeveralStatements =
         _hasParameterMarkers && _mayHoldSeveralStatements && _findMarkersInSeveralStatements(statement);
 }
@@ -272,20 +279,24 @@ void ParsedStatement::_append(const Token& token, bool& afterSeparator)
         _mayHoldSeveralStatements = _mayHoldSeveralStatements || afterSeparator;
         return;
     }
-    for (const char c : token.text) {
-        if (c == ';') {
-            afterSeparator = true;
-            continue;
-        }
-        // Anything but ";" after a separator.
-        _mayHoldSeveralStatements = _mayHoldSeveralStatements || afterSeparator;
+    const std::string::size_type comment = commentStart(token.text);
+    for (std::string::size_type i = 0; i < token.text.size(); ++i) {
+        const char c = token.text[i];
         _hasParameterMarkers = _hasParameterMarkers || c == '?';
         _hasDollarSigns = _hasDollarSigns || c == '$';
+        if (i >= comment) {
+            continue;
+        }
+        // Anything but ";" after a separator; a comment holds no statement.
+        if (c == ';') {
+            afterSeparator = true;
+        } else {
+            _mayHoldSeveralStatements = _mayHoldSeveralStatements || afterSeparator;
+        }
     }
 }
 
-// Tokens, skipping comments: an unquoted token ends at the end of a comment in it, so the comment
-// runs from its opening marker to the token's end.
+// Tokens, skipping comments.
 bool ParsedStatement::_findMarkersInSeveralStatements(const std::string& statement) const
 {
     Tokenizer tokenizer(statement, _standardConformingStrings, _convertSquareBracketIdentifiers);
@@ -297,8 +308,7 @@ bool ParsedStatement::_findMarkersInSeveralStatements(const std::string& stateme
             several = several || afterSeparator;
             continue;
         }
-        const std::string::size_type comment = std::min(token.text.find("/*"), token.text.find("--"));
-        for (const char c : token.text.substr(0, comment)) {
+        for (const char c : token.text.substr(0, commentStart(token.text))) {
             if (c == ';') {
                 afterSeparator = true;
                 continue;

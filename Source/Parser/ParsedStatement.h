@@ -39,8 +39,8 @@ public:
     bool _hasParameterMarkers = false;
     // A "$" outside quotes: positional parameters ($1) or names the server may read as such.
     bool _hasDollarSigns = false;
-    // Anything but whitespace or ";" after a ";" outside quotes: the text may hold several
-    // statements (a comment after the last ";" counts too).
+    // Anything but whitespace, comments or ";" after a ";" outside quotes and comments: the text
+    // may hold several statements.
     bool _mayHoldSeveralStatements = false;
     // A "?" outside quotes and comments in a text that holds several statements (more than
     // whitespace, ";" and comments after a ";" outside quotes and comments). Such a text runs

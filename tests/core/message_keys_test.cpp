@@ -28,7 +28,7 @@ TEST(MessageKeysTest, EveryKeyHasATextInTheMessageFile)
              &K_PROPERTY_SET_FAILED_MSGID(), &K_ERROR_COMMIT_MSGID(), &K_ERROR_ROLLBACK_MSGID(),
              &K_ERROR_BEGIN_TRANSACTION_MSGID(), &K_RETURN_VALUE_CALL_MSGID(), &K_INVALID_PORT_MSGID(),
              &K_PARAMETERS_IN_SEVERAL_STATEMENTS_MSGID(), &K_INVALID_NUMBER_SETTING_MSGID(),
-             &K_NO_ROOT_CERTIFICATE_MSGID(), &K_LOG_FOLDER_UNUSABLE_MSGID()}) {
+             &K_NO_ROOT_CERTIFICATE_MSGID(), &K_LOG_FOLDER_UNUSABLE_MSGID(), &K_BASE_COLUMN_NAME_UNKNOWN_MSGID()}) {
         const std::string attribute = "Key=\"" + key->GetAsUTF8() + "\"";
         EXPECT_NE(xml.find(attribute), std::string::npos) << attribute;
     }

@@ -620,6 +620,34 @@ TEST_F(ExecutorServerTest, ALaterStatementsFailureIsReportedWhereItsResultIsReac
     EXPECT_EQ(Column("select name from items"), (std::vector<std::string>{"a"}));
 }
 
+// The first statement of a text fails in a later part of its rows: the server runs nothing of
+// the text after it, so its results are the last, and nothing of the later statements is done.
+TEST_F(ExecutorServerTest, AFailureInALaterPartOfTheRowsEndsTheResults)
+{
+    Wire().SetResultBufferSize(1);
+    auto executor = NewExecutor("select 1 / (i - 30000) from generate_series(1, 50000) i; "
+                                "insert into items values (5, 'never'); select 42");
+    Sets sets(0, {{}});
+    executor->Execute(&m_listener, &sets, nullptr, &m_statuses);
+    Kit::IResults* results = executor->GetResults();
+    int rows = 0;
+    try {
+        while (results->GetCurrentResult()->Move(Kit::DSI_DIRECTION_NEXT, 0)) {
+            ++rows;
+        }
+        ADD_FAILURE() << "every row read";
+    } catch (const Kit::ErrorException& error) {
+        EXPECT_EQ(error.GetSqlState(), "22012");
+    }
+    EXPECT_GT(rows, 0);
+    results->GetCurrentResult()->CloseCursor();
+    for (int move = 0; move < 2; ++move) {
+        EXPECT_FALSE(results->Next());
+        EXPECT_EQ(results->GetCurrentResult(), nullptr);
+    }
+    EXPECT_EQ(Column("select count(*) from items"), (std::vector<std::string>{"0"}));
+}
+
 TEST_F(ExecutorServerTest, CopyLocalLoadsAClientFileOnTheSimplePath)
 {
     char folder[] = "/tmp/kestova-copy-local.XXXXXX";

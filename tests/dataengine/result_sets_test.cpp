@@ -1,6 +1,7 @@
 #include "SessionFixture.h"
 
 #include "ErrorException.h"
+#include "ExecutorSupport.h"
 #include "KSimpleRowCountResult.h"
 
 #include <sqlext.h>
@@ -188,6 +189,32 @@ TEST_F(ResultSetTest, ClosingMidStreamWithAFollowingStatementReadsOnToIt)
     ExpectSessionUsable();
 }
 
+// Result sets of statements described alike share their columns, not their base column names: a
+// name once answered stays the answer while another result set of the same columns streams, for
+// which it cannot be had and is empty, with a warning saying why.
+TEST_F(ResultSetTest, ABaseColumnNameOnceAnsweredStaysTheResultSetsAnswer)
+{
+    UseSmallParts();
+    Run("CREATE TEMP TABLE named (v varchar(100))");
+    Run("INSERT INTO named SELECT repeat('x', 90) FROM generate_series(1, 3000)");
+    KPQResultSet answered(m_statement.get());
+    KPQResultSet streaming(m_statement.get());
+    ExecutorTest::RecordingListener listener;
+    const auto baseName = [&](KPQResultSet& resultSet) {
+        return resultSet.GetSelectColumns()->GetBaseColumnName(0, listener).GetAsUTF8();
+    };
+    Start(answered, "SELECT v AS alias FROM named LIMIT 1", PGRES_TUPLES_OK);
+    EXPECT_EQ(baseName(answered), "v");
+    Start(streaming, "SELECT v AS alias FROM named", PGRES_PARTIAL_RESULT);
+    EXPECT_EQ(baseName(answered), "v");
+    EXPECT_TRUE(listener.warnings.empty());
+    EXPECT_EQ(baseName(streaming), "");
+    ASSERT_EQ(listener.warnings.size(), 1u);
+    EXPECT_EQ(listener.warnings[0].sqlState, "01000");
+    streaming.CloseCursor();
+    EXPECT_EQ(baseName(streaming), "v");
+}
+
 TEST_F(ResultSetTest, ColumnsFollowTheRowDescriptionAndTheConnectionsNaming)
 {
     Run("CREATE TEMP TABLE described (v varchar(100) NOT NULL, n int)");
@@ -274,11 +301,12 @@ TEST_F(ResultSetTest, ColumnsAreSharedOnlyBetweenDescriptionsOfTheSameColumns)
         first.SetupColumns(Wire().Prepare("shared_plan_" + std::to_string(plan++), c.text));
         second.SetupColumns(Wire().Prepare("shared_plan_" + std::to_string(plan++), c.text));
         Kit::IColumns* columns = first.GetSelectColumns();
-        EXPECT_EQ(second.GetSelectColumns(), columns) << "described alike, yet not shared";
         EXPECT_NE(columns->GetDescriptionStamp(), previousStamp);
         previousStamp = columns->GetDescriptionStamp();
         ASSERT_EQ(columns->GetColumnCount(), 1u);
         Kit::IColumn* column = columns->GetColumn(0);
+        EXPECT_EQ(second.GetSelectColumns()->GetColumn(0), column) << "described alike, yet not shared";
+        EXPECT_EQ(second.GetSelectColumns()->GetDescriptionStamp(), previousStamp);
         EXPECT_EQ(column->GetColumnMetadata().m_name.GetAsUTF8(), c.name);
         EXPECT_EQ(column->GetMetadata()->GetSqlType(), c.sqlType);
         if (c.columnSize != 0) {

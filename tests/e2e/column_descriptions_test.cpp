@@ -25,24 +25,42 @@ protected:
         OdbcSession::TearDown();
     }
 
-    std::string ColAttribute(SQLUSMALLINT column, SQLUSMALLINT field)
+    // A name that cannot be had comes with a warning (expected SQL_SUCCESS_WITH_INFO) saying why.
+    std::string ColAttribute(SQLUSMALLINT column, SQLUSMALLINT field, SQLRETURN expected = SQL_SUCCESS,
+                             SQLHSTMT stmt = SQL_NULL_HSTMT)
     {
+        stmt = stmt == SQL_NULL_HSTMT ? m_stmt : stmt;
         char text[128] = {};
         SQLSMALLINT length = 0;
-        EXPECT_EQ(SQL_SUCCESS, SQLColAttribute(m_stmt, column, field, text, sizeof text, &length, nullptr))
-            << State(m_stmt);
+        EXPECT_EQ(expected, SQLColAttribute(stmt, column, field, text, sizeof text, &length, nullptr)) << State(stmt);
+        ExpectWarning(SQL_HANDLE_STMT, stmt, expected);
         return text;
     }
 
-    std::string DescriptorBaseName(SQLSMALLINT column)
+    std::string DescriptorBaseName(SQLSMALLINT column, SQLRETURN expected = SQL_SUCCESS)
     {
         SQLHDESC ird = SQL_NULL_HDESC;
         EXPECT_EQ(SQL_SUCCESS, SQLGetStmtAttr(m_stmt, SQL_ATTR_IMP_ROW_DESC, &ird, 0, nullptr));
         char text[128] = {};
         SQLINTEGER length = 0;
-        EXPECT_EQ(SQL_SUCCESS, SQLGetDescField(ird, column, SQL_DESC_BASE_COLUMN_NAME, text, sizeof text, &length))
+        EXPECT_EQ(expected, SQLGetDescField(ird, column, SQL_DESC_BASE_COLUMN_NAME, text, sizeof text, &length))
             << State(SQL_HANDLE_DESC, ird);
+        ExpectWarning(SQL_HANDLE_DESC, ird, expected);
         return text;
+    }
+
+    // The warning of a name that cannot be had says why.
+    static void ExpectWarning(SQLSMALLINT type, SQLHANDLE handle, SQLRETURN rc)
+    {
+        if (rc != SQL_SUCCESS_WITH_INFO) return;
+        SQLCHAR state[6] = {};
+        SQLCHAR text[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        ASSERT_EQ(SQL_SUCCESS, SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length));
+        EXPECT_STREQ(reinterpret_cast<char*>(state), "01000");
+        EXPECT_NE(std::string(reinterpret_cast<char*>(text)).find("base column name is empty"), std::string::npos)
+            << text;
     }
 
     const std::string m_table = "base_names_" + std::to_string(getpid());
@@ -111,7 +129,7 @@ TEST_F(ColumnDescriptions, WhileARowsResultStillArrivesTheBaseColumnNameWaitsFor
     std::string query = "select t1_fid1 as fid1 from " + m_table;
     ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS)) << State(m_stmt);
     ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
-    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME), "");
+    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME, SQL_SUCCESS_WITH_INFO), "");
     SQLLEN rows = 1;
     while (SQLFetch(m_stmt) == SQL_SUCCESS) ++rows;
     EXPECT_EQ(rows, 20000);
@@ -136,7 +154,7 @@ TEST_F(ColumnDescriptions, AskingDuringAnotherStatementsLoadLosesNoRowOfIt)
     ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(load, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, values, 0,
                                             nullptr));
     ASSERT_EQ(SQL_SUCCESS, SQLExecute(load)) << State(load);
-    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME), "");
+    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME, SQL_SUCCESS_WITH_INFO), "");
     ASSERT_EQ(SQL_SUCCESS, SQLExecute(load)) << State(load);
     SQLFreeHandle(SQL_HANDLE_STMT, load);
     // turning autocommit on commits, and lets the fixture's drop take effect
@@ -145,6 +163,51 @@ TEST_F(ColumnDescriptions, AskingDuringAnotherStatementsLoadLosesNoRowOfIt)
     std::string count = "select count(*) from " + m_table;
     EXPECT_EQ(Column(SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(count.data()), SQL_NTS), 1),
               std::vector<Cell>{Cell("6")});
+}
+
+// A name once answered stays the statement's answer, while another statement on the connection
+// streams a result of the same columns.
+TEST_F(ColumnDescriptions, ANameOnceAnsweredStaysWhileAnotherResultStreams)
+{
+    Exec("insert into " + m_table + " select g, 'name ' || g from generate_series(1, 20000) g");
+    std::string small = "select t1_fid1 as fid1 from " + m_table + " where t1_fid1 = 1";
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(small.data()), SQL_NTS)) << State(m_stmt);
+    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME), "t1_fid1");
+
+    SQLHSTMT streaming = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &streaming)));
+    std::string large = "select t1_fid1 as fid1 from " + m_table;
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(streaming, reinterpret_cast<SQLCHAR*>(large.data()), SQL_NTS))
+        << State(streaming);
+    ASSERT_EQ(SQL_SUCCESS, SQLFetch(streaming));
+    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME), "t1_fid1");
+    EXPECT_EQ(DescriptorBaseName(1), "t1_fid1");
+    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME, SQL_SUCCESS_WITH_INFO, streaming), "");
+    SQLFreeHandle(SQL_HANDLE_STMT, streaming);
+    SQLFreeStmt(m_stmt, SQL_CLOSE);
+}
+
+// In a transaction an error has aborted the server answers nothing: the name is empty, with a
+// warning saying why, through either way of asking; once the transaction ends it is looked up.
+TEST_F(ColumnDescriptions, InAnAbortedTransactionAnEmptyNameSaysWhy)
+{
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+    std::string query = "select t1_fid1 as fid1 from " + m_table;
+    ASSERT_EQ(SQL_SUCCESS, SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS)) << State(m_stmt);
+    SQLHSTMT failing = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &failing)));
+    std::string failure = "select 1 / 0";
+    EXPECT_EQ(SQL_ERROR, SQLExecDirect(failing, reinterpret_cast<SQLCHAR*>(failure.data()), SQL_NTS));
+    SQLFreeHandle(SQL_HANDLE_STMT, failing);
+
+    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME, SQL_SUCCESS_WITH_INFO), "");
+    EXPECT_EQ(DescriptorBaseName(1, SQL_SUCCESS_WITH_INFO), "");
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK)));
+    EXPECT_EQ(ColAttribute(1, SQL_DESC_BASE_COLUMN_NAME), "t1_fid1");
+    SQLFreeStmt(m_stmt, SQL_CLOSE);
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0)));
 }
 
 } // namespace

@@ -137,6 +137,35 @@ TEST_F(ParameterValues, StatementsWithAndWithoutParametersTakeTurns)
     }
 }
 
+// A statement followed only by semicolons, comments and white space is one statement: its marker
+// takes the bound value, prepared or run directly.
+TEST_F(ParameterValues, AMarkerBeforeATrailingCommentIsBound)
+{
+    Exec("create temp table tails (n int)");
+    SQLINTEGER bound = 41;
+    const std::string tails[] = {"; -- end", "; /* end */", " ;; /* end */\n-- more\n"};
+    for (const std::string& tail : tails) {
+        for (const bool direct : {false, true}) {
+            SCOPED_TRACE(tail + (direct ? " run directly" : " prepared"));
+            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+            SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &bound, 0, nullptr);
+            const auto run = [&](const std::string& text) {
+                if (direct) return SQLExecDirect(m_stmt, Text(text.c_str()), SQL_NTS);
+                EXPECT_EQ(SQLPrepare(m_stmt, Text(text.c_str()), SQL_NTS), SQL_SUCCESS) << State(m_stmt);
+                SQLSMALLINT count = 0;
+                SQLNumParams(m_stmt, &count);
+                EXPECT_EQ(count, 1);
+                return SQLExecute(m_stmt);
+            };
+            EXPECT_EQ(Column(run("select cast(? as integer) + 1" + tail), 1), std::vector<Cell>{Cell("42")});
+            EXPECT_EQ(run("insert into tails values (?)" + tail), SQL_SUCCESS) << State(m_stmt);
+        }
+    }
+    SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+    EXPECT_EQ(Column(SQLExecDirect(m_stmt, Text("select count(*) from tails where n = 41"), SQL_NTS), 1),
+              std::vector<Cell>{Cell("6")});
+}
+
 TEST_F(ParameterValues, WideTextThatIsNoCharactersIsRefused)
 {
     Exec("create temp table words (s varchar(20))");

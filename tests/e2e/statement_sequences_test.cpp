@@ -255,4 +255,41 @@ TEST_F(StatementSequences, ATextReadsAsOnANewHandleWhateverTheHandleRanBefore)
     }
 }
 
+// A failed statement ends the results of its text, whether it fails at the execution, in a later
+// part of its own rows, or where its result is reached after a long one: the server ran nothing of
+// the text after it, and every SQLMoreResults from then on finds no further result.
+TEST_F(StatementSequences, AFailedStatementEndsTheResultsOfItsText)
+{
+    const std::string insert = "; insert into " + m_table + " values (5, 'never')";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* state;
+    } cases[] = {
+        {"fails at the execution", "select 1 / (n - 3) from generate_series(1, 5) n" + insert, "22012"},
+        {"fails in a later part of its rows", "select 1 / (n - 30000) from generate_series(1, 50000) n" + insert,
+         "22012"},
+        {"fails after a long result",
+         "select n from generate_series(1, 50000) n; insert into no_such_table_here values (1)" + insert, "42P01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SQLHSTMT stmt = NewHandle();
+        SQLRETURN rc = Direct(stmt, c.text);
+        while (SQL_SUCCEEDED(rc)) {
+            SQLSMALLINT columns = 0;
+            SQLNumResultCols(stmt, &columns);
+            while (columns > 0 && SQL_SUCCEEDED(rc = SQLFetch(stmt))) {
+            }
+            rc = rc == SQL_ERROR ? rc : SQLMoreResults(stmt);
+        }
+        ASSERT_EQ(rc, SQL_ERROR);
+        EXPECT_EQ(State(SQL_HANDLE_STMT, stmt), c.state);
+        EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA) << State(SQL_HANDLE_STMT, stmt);
+        EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA) << State(SQL_HANDLE_STMT, stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    }
+    EXPECT_EQ(Column(Direct(m_stmt, "select count(*) from " + m_table), 1), std::vector<Cell>{Cell("0")});
+}
+
 }  // namespace

@@ -20,6 +20,10 @@ TEST(SplitStatements, SplitsOnlyAtSemicolonsOfPlainSql) {
         {"SELECT /* a /* nested; */ still; */ 1", {"SELECT /* a /* nested; */ still; */ 1"}},
         {"SELECT $$a;b$$; SELECT $x$;$x$", {"SELECT $$a;b$$", "SELECT $x$;$x$"}},
         {"", {}},
+        // Comments after the last statement are none of their own.
+        {"SELECT ?; -- end", {"SELECT ?"}},
+        {"INSERT INTO t VALUES (?); /* end */ ;\n-- more\n", {"INSERT INTO t VALUES (?)"}},
+        {"-- only a comment", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.statements, splitStatements(c.text)) << c.text;
 }

@@ -67,6 +67,13 @@ void forEachCodeChar(const std::string& s, const std::function<void(size_t)>& vi
     }
 }
 
+// Whether anything but comments and white space is there.
+bool holdsSql(const std::string& s) {
+    bool sql = false;
+    forEachCodeChar(s, [&](size_t i) { sql = sql || !std::isspace(static_cast<unsigned char>(s[i])); });
+    return sql;
+}
+
 std::string trim(const std::string& s) {
     size_t begin = s.find_first_not_of(" \t\r\n\f\v");
     if (begin == std::string::npos) return std::string();
@@ -203,7 +210,7 @@ std::vector<std::string> splitStatements(const std::string& text) {
     size_t start = 0;
     auto add = [&](size_t end) {
         std::string statement = trim(text.substr(start, end - start));
-        if (!statement.empty()) statements.push_back(statement);
+        if (holdsSql(statement)) statements.push_back(statement);
     };
     forEachCodeChar(text, [&](size_t i) {
         if (text[i] != ';') return;

@@ -6,7 +6,7 @@
 namespace testserver {
 
 // Splits a text at semicolons outside quotes, dollar quotes and comments; each statement is
-// trimmed, and empty ones are dropped.
+// trimmed, and empty ones (nothing but comments and white space) are dropped.
 std::vector<std::string> splitStatements(const std::string& text);
 
 // The statements of a text (as splitStatements), each with the forms of the server's dialect

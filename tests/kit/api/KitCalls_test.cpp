@@ -245,7 +245,7 @@ TEST_F(KitCalls, CallsRacingADisconnectFindTheirStatementWholeOrNotAtAll)
 }
 
 // A failure on the way to the next result (here the rest of the current one cannot be read)
-// ends the results, as a failed execution has none: nothing is left to fetch or move to.
+// ends the results, as a failed execution has none: nothing is left to fetch, and no next result.
 TEST_F(KitCalls, AFailureOnTheWayToTheNextResultLeavesNoResults)
 {
     Connect();
@@ -260,13 +260,17 @@ TEST_F(KitCalls, AFailureOnTheWayToTheNextResultLeavesNoResults)
     SQLSMALLINT columns = -1;
     const std::function<SQLRETURN()> after[] = {
         [&] { return SQLFetch(stmt); },
-        [&] { return SQLMoreResults(stmt); },
         [&] { return SQLNumResultCols(stmt, &columns); },
     };
     for (const auto& call : after) {
         EXPECT_EQ(SQL_ERROR, call());
         EXPECT_EQ("HY010", State(SQL_HANDLE_STMT, stmt));
     }
+    EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(stmt));
+    // As after a failed execution.
+    sql = "FAIL";
+    EXPECT_EQ(SQL_ERROR, SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
+    EXPECT_EQ(SQL_NO_DATA, SQLMoreResults(stmt));
     // The statement runs again.
     sql = "UPDATE 1";
     EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));

@@ -20,13 +20,7 @@ CancelScope::CancelScope(StmtHandle& stmt, IQueryExecutor& executor) : m_stmt(st
   if (timeout.count() == 0) return;
   try {
     CancelPoint& canceller = stmt.Canceller();
-    m_timer = std::make_unique<QueryTimer>(timeout, [&canceller] {
-      try {
-        canceller.Cancel(CancelReason::Timeout);
-      } catch (...) {
-        // the server could not be asked: the call ends when the server answers
-      }
-    });
+    m_timer.emplace(timeout, [&canceller] { canceller.Cancel(CancelReason::Timeout); });
   } catch (...) {
     stmt.Canceller().Leave();
     throw;

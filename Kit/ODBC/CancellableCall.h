@@ -3,7 +3,7 @@
 // the statement's query timeout can reach it from another thread. A call that fails after
 // either reports HY008 (cancelled) or HYT00 (timeout) first, then what the driver said.
 
-#include <memory>
+#include <optional>
 
 #include "Handles.h"
 #include "QueryTimer.h"
@@ -21,7 +21,7 @@ class CancelScope {
 
  private:
   StmtHandle& m_stmt;
-  std::unique_ptr<QueryTimer> m_timer;
+  std::optional<QueryTimer> m_timer;
 };
 
 template <typename Call>

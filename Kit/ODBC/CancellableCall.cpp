@@ -3,6 +3,7 @@
 #include "DSIStmtPropertyKey.h"
 #include "ErrorRecords.h"
 #include "MessageText.h"
+#include "SessionLock.h"
 
 namespace Kit {
 namespace {
@@ -33,6 +34,8 @@ CancelScope::~CancelScope() {
 }
 
 void CancelScope::ReportCancel() {
+  // A session that stopped answering ends the call whatever a cancel asked: that comes first.
+  if (ReportWaitTimeout(m_stmt.Conn(), m_stmt.Diag())) return;
   switch (m_stmt.Canceller().Reason()) {
     case CancelReason::Application:
       m_stmt.Diag().Add(MakeRecord("HY008", 0, KitMessageText("Operation canceled"), -1, -1));

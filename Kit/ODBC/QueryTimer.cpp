@@ -71,13 +71,15 @@ class TimerThread {
         Fire(*expired, lock);
         continue;
       }
+      // Woken for a timer that is gone since, the thread still sleeps until that deadline: the
+      // timers armed after it expire later, and need not wake the thread, one per call.
+      if (m_wakeAt > now && m_wakeAt < next) next = m_wakeAt;
       m_wakeAt = next;
       if (next == Clock::time_point::max()) {
         m_wake.wait(lock);
       } else {
         m_wake.wait_until(lock, next);
       }
-      m_wakeAt = Clock::time_point::min();  // awake: the list is read again before sleeping
     }
   }
 
@@ -103,7 +105,7 @@ class TimerThread {
   bool m_started = false;
   QueryTimer* m_armed = nullptr;
   const QueryTimer* m_firing = nullptr;
-  Clock::time_point m_wakeAt = Clock::time_point::max();
+  Clock::time_point m_wakeAt = Clock::time_point::max();  // when the thread looks at the list next
 };
 
 QueryTimer::QueryTimer(std::chrono::seconds after, std::function<void()> expire)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,10 +38,13 @@ TEST(QueryTimer, TimersShareOneThreadAndFireOnceInDeadlineOrder)
     };
     { const Kit::QueryTimer first(seconds(100), [] {}); }  // starts the shared thread, if nothing did
     const std::ptrdiff_t threads = ThreadCount();
-    for (int i = 0; i < 10000; ++i) {
-        const Kit::QueryTimer disarmed(seconds(1), record("disarmed"));
+    {
+        std::vector<std::unique_ptr<Kit::QueryTimer>> armed;
+        for (int i = 0; i < 100; ++i) {
+            armed.push_back(std::make_unique<Kit::QueryTimer>(seconds(1), record("disarmed")));
+        }
+        EXPECT_EQ(ThreadCount(), threads);
     }
-    EXPECT_EQ(ThreadCount(), threads);
     {
         const Kit::QueryTimer later(seconds(2), record("later"));
         const Kit::QueryTimer sooner(seconds(1), record("sooner"));

@@ -1,12 +1,25 @@
 #include "QueryTimer.h"
 
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
 namespace Kit {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The steady clock as of its last tick (a few milliseconds behind at most), read without asking
+// the hardware: a deadline in whole seconds needs no finer clock, and every timed call reads it.
+Clock::time_point CoarseNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return Clock::time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
+
+}  // namespace
 
 // The one thread of the process that fires expired timers, and the list of armed ones. Few
 // timers are armed at once (one per statement call that waits on the server), so the thread
@@ -109,7 +122,7 @@ class TimerThread {
 };
 
 QueryTimer::QueryTimer(std::chrono::seconds after, std::function<void()> expire)
-    : m_deadline(Clock::now() + after), m_expire(std::move(expire)) {
+    : m_deadline(CoarseNow() + after), m_expire(std::move(expire)) {
   TimerThread::Instance().Arm(*this);
 }
 

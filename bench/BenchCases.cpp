@@ -235,8 +235,9 @@ uint64_t FetchGenerated(OdbcSession& session, uint64_t rows, Measurement& measur
     return FetchArrays(session, GeneratedRows(rows), measurement);
 }
 
-uint64_t FetchGetData(OdbcSession& session, Measurement& measurement)
+uint64_t FetchGetData(OdbcSession& session, SQLULEN queryTimeout, Measurement& measurement)
 {
+    SetStatementAttr(session, SQL_ATTR_QUERY_TIMEOUT, queryTimeout, "SQLSetStmtAttr(QUERY_TIMEOUT)");
     SQLINTEGER i = 0;
     SQLBIGINT b = 0;
     double d = 0;

@@ -17,6 +17,8 @@ int Usage()
                  "  prepare          create the tables and fill the fetch table with ROWS rows\n"
                  "  fetch-bound      fetch the fetch table through column-wise arrays of 1,000 rows\n"
                  "  fetch-getdata    fetch the fetch table with SQLGetData per cell\n"
+                 "  fetch-getdata-timeout\n"
+                 "                   the same with a query timeout of 30 s\n"
                  "  fetch-generated  fetch ROWS rows the server generates, through arrays (peak memory)\n"
                  "  insert           insert ROWS rows through parameter arrays of 1,000 rows\n"
                  "  select-prepared  execute a prepared `SELECT ?` ROWS times\n"
@@ -35,8 +37,8 @@ uint64_t Run(bench::OdbcSession& session, const std::string& connectionString, c
     if (mode == "fetch-bound") {
         return bench::FetchBound(session, measurement);
     }
-    if (mode == "fetch-getdata") {
-        return bench::FetchGetData(session, measurement);
+    if (mode == "fetch-getdata" || mode == "fetch-getdata-timeout") {
+        return bench::FetchGetData(session, mode == "fetch-getdata" ? 0 : 30, measurement);
     }
     if (mode == "fetch-generated") {
         return bench::FetchGenerated(session, rows, measurement);
@@ -70,9 +72,9 @@ int main(int argc, char** argv)
         return Usage();
     }
     const std::string mode = argv[2];
-    const std::set<std::string> modes = {"prepare", "fetch-bound", "fetch-getdata", "fetch-generated",
-                                         "insert", "select-prepared", "select-distinct", "threads-own",
-                                         "threads-shared", "long-bytea-pieces", "long-bytea-whole",
+    const std::set<std::string> modes = {"prepare", "fetch-bound", "fetch-getdata", "fetch-getdata-timeout",
+                                         "fetch-generated", "insert", "select-prepared", "select-distinct",
+                                         "threads-own", "threads-shared", "long-bytea-pieces", "long-bytea-whole",
                                          "long-text-pieces", "long-text-whole"};
     if (modes.count(mode) == 0) {
         return Usage();

@@ -9,16 +9,30 @@ void CancelPoint::Enter(IQueryExecutor& executor) {
 }
 
 void CancelPoint::Leave() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_requestsDone.wait(lock, [this] { return m_requests == 0; });
   m_running = nullptr;
 }
 
 bool CancelPoint::Cancel(CancelReason reason) {
-  // held while the request goes out, so that Leave, and the executor's end, wait for it
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
   if (m_running == nullptr) return false;
   if (m_reason == CancelReason::None) m_reason = reason;
-  m_running->CancelExecute();
+  IQueryExecutor* const running = m_running;
+  ++m_requests;
+  lock.unlock();
+  // Without the lock: the call, a second cancel and the question why stay free meanwhile.
+  const auto done = [this] {
+    std::lock_guard<std::mutex> relock(m_mutex);
+    if (--m_requests == 0) m_requestsDone.notify_all();
+  };
+  try {
+    running->CancelExecute();
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
   return true;
 }
 

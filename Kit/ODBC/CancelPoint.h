@@ -2,6 +2,7 @@
 // Where SQLCancel and the query timeout reach a statement whose call waits on the server,
 // from another thread: the executor of that call, known only while the call runs.
 
+#include <condition_variable>
 #include <mutex>
 
 #include "IQueryExecutor.h"
@@ -14,7 +15,8 @@ class CancelPoint {
  public:
   // The calling thread is about to wait on the server through executor.
   void Enter(IQueryExecutor& executor);
-  // The call is over: the executor may go, and nothing reaches it any more.
+  // The call is over: the executor may go, and nothing reaches it any more. Waits for the cancel
+  // requests under way, which are short, so that none reaches what the connection runs next.
   void Leave();
   // Asks the server to cancel the running call; false when no call runs. The first reason of
   // one call is the one it reports.
@@ -24,7 +26,9 @@ class CancelPoint {
 
  private:
   mutable std::mutex m_mutex;
+  std::condition_variable m_requestsDone;
   IQueryExecutor* m_running = nullptr;
+  int m_requests = 0;  // cancel requests going out, without the lock
   CancelReason m_reason = CancelReason::None;
 };
 

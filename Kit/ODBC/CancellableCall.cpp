@@ -3,6 +3,7 @@
 #include "DSIStmtPropertyKey.h"
 #include "ErrorRecords.h"
 #include "MessageText.h"
+#include "SessionLock.h"
 
 namespace Kit {
 namespace {
@@ -20,13 +21,7 @@ CancelScope::CancelScope(StmtHandle& stmt, IQueryExecutor& executor) : m_stmt(st
   if (timeout.count() == 0) return;
   try {
     CancelPoint& canceller = stmt.Canceller();
-    m_timer = std::make_unique<QueryTimer>(timeout, [&canceller] {
-      try {
-        canceller.Cancel(CancelReason::Timeout);
-      } catch (...) {
-        // the server could not be asked: the call ends when the server answers
-      }
-    });
+    m_timer.emplace(timeout, [&canceller] { canceller.Cancel(CancelReason::Timeout); });
   } catch (...) {
     stmt.Canceller().Leave();
     throw;
@@ -39,6 +34,8 @@ CancelScope::~CancelScope() {
 }
 
 void CancelScope::ReportCancel() {
+  // A session that stopped answering ends the call whatever a cancel asked: that comes first.
+  if (ReportWaitTimeout(m_stmt.Conn(), m_stmt.Diag())) return;
   switch (m_stmt.Canceller().Reason()) {
     case CancelReason::Application:
       m_stmt.Diag().Add(MakeRecord("HY008", 0, KitMessageText("Operation canceled"), -1, -1));

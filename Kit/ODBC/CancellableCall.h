@@ -1,9 +1,10 @@
 #pragma once
 // Runs a statement call that waits on the server (execution, fetching) so that SQLCancel and
 // the statement's query timeout can reach it from another thread. A call that fails after
-// either reports HY008 (cancelled) or HYT00 (timeout) first, then what the driver said.
+// either reports HY008 (cancelled) or HYT00 (timeout) first, then what the driver said; one that
+// the connection timeout ended reports HYT01 instead.
 
-#include <memory>
+#include <optional>
 
 #include "Handles.h"
 #include "QueryTimer.h"
@@ -21,7 +22,7 @@ class CancelScope {
 
  private:
   StmtHandle& m_stmt;
-  std::unique_ptr<QueryTimer> m_timer;
+  std::optional<QueryTimer> m_timer;
 };
 
 template <typename Call>

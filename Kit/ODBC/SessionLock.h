@@ -27,4 +27,8 @@ class SessionLock {
   std::unique_lock<std::mutex> m_lock;
 };
 
+// After a failed call on conn: when a wait for the server ran out during it, says so (HYT00 while
+// logging in, HYT01 afterwards) and returns true.
+bool ReportWaitTimeout(ConnHandle& conn, Diagnostics& diag);
+
 }  // namespace Kit

@@ -11,10 +11,14 @@
 namespace
 {
 const uint32_t kCancelRequestCode = 80877102;  // 1234 * 65536 + 5678
-// A cancel must never hang its caller: the connect and the wait for the
-// server's close are bounded.
-const int kConnectTimeoutMs = 10000;
-const int kCloseWaitMs = 10000;
+// A cancel is asked for by a caller that cannot wait long (an application's
+// cancel, a query timeout), for a session that may have stopped answering: the
+// connect and the wait for the server's close are short. A server that answers
+// closes within milliseconds, and by then has acted on the request, so that it
+// cannot reach the session's next statement; one that does not gets the
+// request all the same.
+const int kConnectTimeoutMs = 1000;
+const int kCloseWaitMs = 500;
 
 void putInt32(unsigned char* out, uint32_t value)
 {

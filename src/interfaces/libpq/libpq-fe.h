@@ -135,6 +135,7 @@ void PQfinish(pg_conn* conn);
 
 pg_cancel_handle* PQgetCancel(pg_conn* conn);
 // 1 when the cancel request was delivered, else 0 with the reason in errbuf.
+// Returns within about 1.5 s, even when the server has stopped answering.
 int PQcancel(pg_cancel_handle* cancel, char* errbuf, int errbufsize);
 void PQfreeCancel(pg_cancel_handle* cancel);
 

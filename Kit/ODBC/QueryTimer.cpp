@@ -1,8 +1,11 @@
 #include "QueryTimer.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace Kit {
@@ -28,7 +31,7 @@ class TimerThread {
  public:
   // Made on first use and never destroyed: statement calls may come from exit handlers.
   static TimerThread& Instance() {
-    static TimerThread* const instance = new TimerThread;
+    static TimerThread* const instance = Make();
     return *instance;
   }
 
@@ -61,6 +64,24 @@ class TimerThread {
 
  private:
   TimerThread() = default;
+
+  static TimerThread* Make() {
+    pthread_atfork(nullptr, nullptr, [] { Instance().ForgetTheParentsThreads(); });
+    return new TimerThread;
+  }
+
+  // A forked child runs only the thread that forked: the timer thread, and the timers other
+  // threads had armed, stayed behind in the parent, and their lock may have been held there.
+  // The child starts a timer thread of its own when it first arms a timer.
+  void ForgetTheParentsThreads() {
+    new (&m_mutex) std::mutex;
+    new (&m_wake) std::condition_variable;
+    new (&m_fired) std::condition_variable;
+    m_started = false;
+    m_armed = nullptr;
+    m_firing = nullptr;
+    m_wakeAt = Clock::time_point::max();
+  }
 
   void Unlink(QueryTimer& timer) {
     if (timer.m_previous != nullptr) timer.m_previous->m_next = timer.m_next;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <iterator>
@@ -68,6 +71,24 @@ TEST(QueryTimer, DisarmingWaitsForAnExpiryUnderWay)
         ASSERT_TRUE(expiring);
     }
     EXPECT_TRUE(expired);
+}
+
+TEST(QueryTimer, AForkedChildHasATimerThreadOfItsOwn)
+{
+    { const Kit::QueryTimer first(seconds(100), [] {}); }  // the parent's thread runs
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::atomic<bool> fired{false};
+        {
+            const Kit::QueryTimer timer(seconds(1), [&] { fired = true; });
+            for (int i = 0; i < 300 && !fired; ++i) std::this_thread::sleep_for(milliseconds(10));
+        }
+        _exit(fired ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's timer never fired";
 }
 
 }  // namespace

@@ -97,11 +97,13 @@ bool IsAutocommitOn(IConnection& connection) {
   return value != nullptr && value->GetUInt32Value() == SQL_AUTOCOMMIT_ON;
 }
 
-SQLRETURN EndConnectionTransaction(SQLHANDLE handle, SQLSMALLINT completion) {
+// The environment's call passes by the connections that are not connected (onlyIfConnected).
+SQLRETURN EndConnectionTransaction(SQLHANDLE handle, SQLSMALLINT completion, bool onlyIfConnected) {
   return ApiCall<ConnHandle>(handle, [&](ConnHandle& conn) {
     if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) {
       ThrowOdbcError(DIAG_INVALID_TXN_OP_CODE, "Invalid transaction operation code");
     }
+    if (onlyIfConnected && conn.state != ConnState::Connected) return SQL_SUCCESS;
     RequireConnected(conn);
     IConnection& connection = conn.Connection();
     if (IsAutocommitOn(connection)) return SQL_SUCCESS;  // no transaction is ever open
@@ -122,9 +124,10 @@ SQLRETURN EndEnvironmentTransaction(SQLHANDLE handle, SQLSMALLINT completion) {
   });
   if (rc != SQL_SUCCESS) return rc;
   SQLRETURN result = SQL_SUCCESS;
+  // Each connection is reached through the handle check, as a call of its own: another thread
+  // may have freed it since the set was copied.
   for (ConnHandle* conn : connections) {
-    if (conn->state != ConnState::Connected) continue;
-    const SQLRETURN one = EndConnectionTransaction(conn, completion);
+    const SQLRETURN one = EndConnectionTransaction(conn, completion, true);
     if (one == SQL_ERROR) return SQL_ERROR;
     if (one == SQL_SUCCESS_WITH_INFO) result = one;
   }
@@ -209,7 +212,7 @@ KIT_ODBC_EXPORT SQLRETURN SQLEndTran(SQLSMALLINT HandleType, SQLHANDLE Handle, S
     case SQL_HANDLE_ENV:
       return EndEnvironmentTransaction(Handle, CompletionType);
     case SQL_HANDLE_DBC:
-      return EndConnectionTransaction(Handle, CompletionType);
+      return EndConnectionTransaction(Handle, CompletionType, false);
     default:
       return SQL_INVALID_HANDLE;
   }

@@ -325,4 +325,22 @@ TEST_F(KitCalls, OppositeCopiesBetweenTwoStatementsEnd)
     SQLFreeHandle(SQL_HANDLE_DBC, other);
 }
 
+TEST_F(KitCalls, EndingTheEnvironmentsTransactionsPassesConnectionsFreedMeanwhileBy)
+{
+    Connect();
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        while (!done) {
+            SQLHDBC dbc = SQL_NULL_HDBC;
+            if (SQLAllocHandle(SQL_HANDLE_DBC, m_env, &dbc) == SQL_SUCCESS) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+    });
+    int failed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) failed += SQLEndTran(SQL_HANDLE_ENV, m_env, SQL_COMMIT) != SQL_SUCCESS;
+    done = true;
+    churn.join();
+    EXPECT_EQ(0, failed);
+}
+
 } // namespace

@@ -22,17 +22,14 @@ bool CancelPoint::Cancel(CancelReason reason) {
   ++m_requests;
   lock.unlock();
   // Without the lock: the call, a second cancel and the question why stay free meanwhile.
-  const auto done = [this] {
-    std::lock_guard<std::mutex> relock(m_mutex);
-    if (--m_requests == 0) m_requestsDone.notify_all();
-  };
-  try {
-    running->CancelExecute();
-  } catch (...) {
-    done();
-    throw;
-  }
-  done();
+  struct RequestDone {
+    CancelPoint& point;
+    ~RequestDone() {
+      std::lock_guard<std::mutex> relock(point.m_mutex);
+      if (--point.m_requests == 0) point.m_requestsDone.notify_all();
+    }
+  } done{*this};
+  running->CancelExecute();
   return true;
 }
 

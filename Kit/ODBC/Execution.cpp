@@ -95,9 +95,6 @@ void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result) {
 }
 
 SQLRETURN MoveToNextResult(StmtHandle& stmt) {
-  if (stmt.state == StmtState::Allocated || stmt.state == StmtState::Prepared ||
-      stmt.state == StmtState::PreparedWithResult)
-    return SQL_NO_DATA;
   try {
     stmt.Cursor().Close();
     stmt.CatalogResult().reset();  // a catalog function has one result

@@ -29,8 +29,8 @@ SQLRETURN ExecutedOutcome(StmtHandle& stmt, SQLRETURN rc);
 // statement (closing it leads back to the allocated state).
 void OpenCatalogCursor(StmtHandle& stmt, std::unique_ptr<IResult> result);
 
-// SQLMoreResults: the current result ends and the next one becomes current. SQL_NO_DATA without
-// results, as after a failed execution or a failed move.
+// SQLMoreResults on a statement with results: the current result ends and the next one becomes
+// current; SQL_NO_DATA when there is none.
 SQLRETURN MoveToNextResult(StmtHandle& stmt);
 
 // The current result, or null (before execution, after the last result).

@@ -1,5 +1,7 @@
 #include "QueryTimer.h"
 
+#include "NeverDestroyed.h"
+
 #include <pthread.h>
 
 #include <condition_variable>
@@ -31,8 +33,12 @@ class TimerThread {
  public:
   // Made on first use and never destroyed: statement calls may come from exit handlers.
   static TimerThread& Instance() {
-    static TimerThread* const instance = Make();
+    static NeverDestroyed<TimerThread> instance;
     return *instance;
+  }
+
+  TimerThread() {
+    pthread_atfork(nullptr, nullptr, [] { Instance().ForgetTheParentsThreads(); });
   }
 
   void Arm(QueryTimer& timer) {
@@ -63,13 +69,6 @@ class TimerThread {
   }
 
  private:
-  TimerThread() = default;
-
-  static TimerThread* Make() {
-    pthread_atfork(nullptr, nullptr, [] { Instance().ForgetTheParentsThreads(); });
-    return new TimerThread;
-  }
-
   // A forked child runs only the thread that forked: the timer thread, and the timers other
   // threads had armed, stayed behind in the parent, and their lock may have been held there.
   // The child starts a timer thread of its own when it first arms a timer.

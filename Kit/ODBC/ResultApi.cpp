@@ -168,6 +168,7 @@ KIT_ODBC_EXPORT SQLRETURN SQLRowCount(SQLHSTMT StatementHandle, SQLLEN* RowCount
 KIT_ODBC_EXPORT SQLRETURN SQLMoreResults(SQLHSTMT hstmt) {
   return ApiCall<StmtHandle>(hstmt, [](StmtHandle& stmt) -> SQLRETURN {
     CheckStatementState(stmt, StmtFunction::MoreResults);
+    if (HasNoResults(stmt)) return SQL_NO_DATA;
     return RunCancellable(stmt, [&stmt] { return MoveToNextResult(stmt); });
   });
 }

@@ -48,7 +48,7 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
       if (needsData || s == StmtState::Allocated || IsPrepared(s)) SequenceError();
       return;
     case StmtFunction::MoreResults:
-      // without results (nothing ran, or what ran failed) there is no next one: SQL_NO_DATA
+      // without results there is no next one: SQL_NO_DATA (HasNoResults)
       if (needsData) SequenceError();
       return;
     case StmtFunction::CloseCursor:
@@ -66,6 +66,8 @@ void CheckStatementState(const StmtHandle& stmt, StmtFunction function) {
       return;
   }
 }
+
+bool HasNoResults(const StmtHandle& stmt) { return stmt.state == StmtState::Allocated || IsPrepared(stmt.state); }
 
 bool AwaitsData(const StmtHandle& stmt) { return NeedsData(stmt.state); }
 

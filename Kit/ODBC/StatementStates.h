@@ -28,6 +28,9 @@ enum class StmtFunction {
 // 07005 no cursor) when the statement's state does not allow the function.
 void CheckStatementState(const StmtHandle& stmt, StmtFunction function);
 
+// Nothing ran since the statement was allocated or prepared, or what ran failed.
+bool HasNoResults(const StmtHandle& stmt);
+
 // Between an execution that answered SQL_NEED_DATA and its last value (states S8 to S10).
 bool AwaitsData(const StmtHandle& stmt);
 

@@ -317,8 +317,11 @@ void KConnection::SetUpSession(const Kit::DSIConnSettingRequestMap& settings, co
 // this the user would see no log and no reason.
 void KConnection::WarnOfUnusableLogFolder()
 {
+    if (GetLog()->GetLogLevel() == Kit::LOG_OFF) {
+        return;
+    }
     const std::string folder = Kit::SettingReader::ReadSetting("LogPath");
-    if (GetLog()->GetLogLevel() == Kit::LOG_OFF || folder.empty() || IsWritableFolder(folder)) {
+    if (folder.empty() || IsWritableFolder(folder)) {
         return;
     }
     GetWarningListener()->PostWarning(

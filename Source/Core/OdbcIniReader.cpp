@@ -23,16 +23,14 @@ const char* OrNull(const char* text)
     return text == nullptr ? "null" : text;
 }
 
-enum class Candidate { READABLE, NOT_READABLE, TOO_LONG };
-
-Candidate Check(const std::string& path, std::string& lastTried)
+bool IsReadable(const std::string& path, std::string& lastTried)
 {
     if (path.size() + 1 > MAX_PATH_BYTES) {
         LogToDriver(Kit::LOG_ERROR, "KDriver", "GetOdbcIniFile", "Error: ini file name too long: %s", path.c_str());
-        return Candidate::TOO_LONG;
+        return false;
     }
     lastTried = path;
-    return access(path.c_str(), R_OK) == 0 ? Candidate::READABLE : Candidate::NOT_READABLE;
+    return access(path.c_str(), R_OK) == 0;
 }
 
 std::string PasswordDatabaseHome()
@@ -128,7 +126,7 @@ std::vector<std::string> OdbcIniReader::FindOdbcIniFiles() const
     std::vector<std::string> found;
     std::string lastTried;
     for (const std::string& path : candidates) {
-        if (Check(path, lastTried) == Candidate::READABLE) {
+        if (IsReadable(path, lastTried)) {
             found.push_back(path);
         }
     }

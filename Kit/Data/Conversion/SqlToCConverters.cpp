@@ -111,17 +111,21 @@ void PutField(unsigned char* bytes, std::size_t offset, T value)
     std::memcpy(bytes + offset, &value, sizeof value);
 }
 
-// The value's binary form, every byte of it defined. A time's structure has two bytes of padding
-// that no field assignment writes, so it is rebuilt field by field on zeroed bytes; the other
-// values that come here have none.
+// The value's binary form. The values that come here have no padding, but for a time.
 class FixedToCBinaryConverter : public NullAwareConverter {
     static_assert(sizeof(TDWDate) == 6 && sizeof(TDWTimestamp) == 16, "date and timestamp have no padding");
 
     ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
     {
-        if (source.GetMetadata()->GetCategory() != TypeCategory::Time) {
-            return WriteFixedBytes(source.GetBuffer(), source.GetLength(), target);
-        }
+        return WriteFixedBytes(source.GetBuffer(), source.GetLength(), target);
+    }
+};
+
+// A time's structure has two bytes of padding that no field assignment writes: it is rebuilt
+// field by field on zeroed bytes, so that every byte given to the application is defined.
+class TimeToCBinaryConverter : public NullAwareConverter {
+    ConversionResultPtr ConvertValue(SqlData& source, SqlCData& target) override
+    {
         const TDWTime& time = *static_cast<const TDWTime*>(source.GetBuffer());
         unsigned char bytes[sizeof(TDWTime)] = {};
         PutField(bytes, offsetof(TDWTime, Hour), time.Hour);
@@ -605,6 +609,9 @@ std::unique_ptr<ISqlToCConverter> FromDateTime(const SqlTypeMetadata& sqlType, c
     TypeCategory target = cType.GetCategory();
     if (IsTextCategory(target)) {
         return std::make_unique<DateTimeToCTextConverter>();
+    }
+    if (target == TypeCategory::Binary && source == TypeCategory::Time) {
+        return std::make_unique<TimeToCBinaryConverter>();
     }
     if (target == TypeCategory::Binary) {
         return std::make_unique<FixedToCBinaryConverter>();

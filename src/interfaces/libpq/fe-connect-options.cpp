@@ -38,7 +38,6 @@ const EnvironmentOptionRow EnvironmentOptions[] = {
 namespace
 {
 const char* const kSslModes[] = {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
-const int kHighestPort = 65535;
 
 ConnectionOptionRow* findOption(ConnectionOptionRow* options, const char* keyword)
 {

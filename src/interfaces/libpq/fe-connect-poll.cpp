@@ -17,7 +17,6 @@ namespace
 const uint32_t kSslRequestCode = 80877103;          // 1234 * 65536 + 5679
 const uint32_t kLoadBalanceRequestCode = 80936960;  // 1235 * 65536
 const int kDefaultPort = 5433;
-const int kHighestPort = 65535;
 
 bool sslRequired(const pg_conn* conn)
 {
@@ -266,8 +265,8 @@ int pollLoadBalancing(pg_conn* conn)
         if (port < 0 || port > kHighestPort)
         {
             printfPQExpBuffer(&conn->errorMessage,
-                              "invalid port number in load balance redirect: %d (a whole number from 0 to 65535)\n",
-                              port);
+                              "invalid port number in load balance redirect: %d (a whole number from 0 to %d)\n",
+                              port, kHighestPort);
             return pqConnectFailed(conn);
         }
     }

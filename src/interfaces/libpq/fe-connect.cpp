@@ -76,7 +76,7 @@ bool usableOptions(pg_conn* conn, int* port)
 // The login's deadline; none for an unset or zero timeout.
 time_t deadlineFor(const char* timeout)
 {
-    const int seconds = timeout && timeout[0] ? pqWholeNumber(timeout, INT_MAX) : 0;
+    const int seconds = pqWholeNumber(timeout, INT_MAX);
     if (seconds <= 0)
         return -1;
     return time(nullptr) + (seconds < kMinimumTimeoutSeconds ? kMinimumTimeoutSeconds : seconds);

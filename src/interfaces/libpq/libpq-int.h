@@ -364,6 +364,7 @@ bool connectOptions2(pg_conn* conn);
 bool pqCheckSslmode(pg_conn* conn);
 // The value of a text of decimal digits only that lies within 0..highest; -1 for any other text.
 int pqWholeNumber(const char* text, int highest);
+const int kHighestPort = 65535;
 
 // ---- fe-service-file.cpp ----
 

@@ -24,12 +24,12 @@ public:
     static VerifyLoadFiles verifyFiles(const VerifyLoadFiles& request);
     // Appends one size per name of files; a FIFO gets the smallest int64.
     static void statFiles(VerifyLoadFiles& answer);
-    // Refuses an output file (role: "exceptions" or "rejected-data") that is
-    // the same file as one of the inputs, under any name or link: the load
-    // would empty its own input. An empty name passes.
     // The exceptions and rejected-data files are one file under two names: both would be emptied
     // and written in turn.
     [[noreturn]] static void refuseSameOutputFile(const std::string& exceptionsFile, const std::string& rejectedFile);
+    // Refuses an output file (role: "exceptions" or "rejected-data") that is
+    // the same file as one of the inputs, under any name or link: the load
+    // would empty its own input. An empty name passes.
     static void checkOutputFile(const std::string& role, const std::string& name,
                                 const std::vector<std::string>& inputs);
 };

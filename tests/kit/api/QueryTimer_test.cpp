@@ -73,19 +73,21 @@ TEST(QueryTimer, DisarmingWaitsForAnExpiryUnderWay)
     EXPECT_TRUE(expired);
 }
 
+bool FiresWithinThreeSeconds()
+{
+    std::atomic<bool> fired{false};
+    const Kit::QueryTimer timer(seconds(1), [&] { fired = true; });
+    for (int i = 0; i < 300 && !fired; ++i) std::this_thread::sleep_for(milliseconds(10));
+    return fired;
+}
+
 TEST(QueryTimer, AForkedChildHasATimerThreadOfItsOwn)
 {
-    { const Kit::QueryTimer first(seconds(100), [] {}); }  // the parent's thread runs
+    // The parent's thread has started and waits: the fork finds it in no thread set-up of its own.
+    ASSERT_TRUE(FiresWithinThreeSeconds());
     const pid_t child = fork();
     ASSERT_NE(child, -1);
-    if (child == 0) {
-        std::atomic<bool> fired{false};
-        {
-            const Kit::QueryTimer timer(seconds(1), [&] { fired = true; });
-            for (int i = 0; i < 300 && !fired; ++i) std::this_thread::sleep_for(milliseconds(10));
-        }
-        _exit(fired ? 0 : 1);
-    }
+    if (child == 0) _exit(FiresWithinThreeSeconds() ? 0 : 1);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's timer never fired";

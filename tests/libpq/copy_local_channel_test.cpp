@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <stdexcept>
 
 using copylocaltest::Content;
 using copylocaltest::Exists;
@@ -61,6 +63,18 @@ Bytes WriteFileMsg(const std::string& name, const Bytes& data)
 Bytes CopyData(const Bytes& data) { return WireMessage('d').raw(data); }
 Bytes Bodiless(char type) { return WireMessage(type); }
 
+// Answers the server's empty file list and takes its start of a load from the client.
+void StartStdinLoad(Protocol::Connection& channel, pg_result* load)
+{
+    Protocol::VerifyLoadFiles request;
+    channel.readMessage(request, PQmsglength(load));
+    channel.sendMessage(Protocol::Bulkload::verifyFiles(request));
+    int32_t length;
+    ASSERT_EQ(channel.recvMessage(length), MessageType::InitiateStdinLoad);
+    Protocol::InitiateStdinLoad start;
+    channel.readMessage(start, length);
+}
+
 std::string RunLoad(CopyConnection& c, const std::string& statement)
 {
     return copylocaltest::RunLoad(c.conn, statement, false);
@@ -109,14 +123,7 @@ TEST(CopyLocalChannel, StreamExchangesEmptyVerifyReplyDataBatchAndEndOfLoad)
     Result load(PQexec(c.conn, statement.c_str()));
     ASSERT_EQ(PQresultStatus(load), PGRES_COPY_MESSAGE);
     Protocol::Connection channel(c.conn, load, statement);
-    Protocol::VerifyLoadFiles request;
-    channel.readMessage(request, PQmsglength(load));
-    channel.sendMessage(Protocol::Bulkload::verifyFiles(request));
-
-    int32_t length;
-    ASSERT_EQ(channel.recvMessage(length), MessageType::InitiateStdinLoad);
-    Protocol::InitiateStdinLoad start;
-    channel.readMessage(start, length);
+    StartStdinLoad(channel, load);
     Protocol::ByteBuffer row;
     std::memcpy(row.getAppendPtr(7), "row one", 7);
     row.finishAppend(7);
@@ -124,6 +131,7 @@ TEST(CopyLocalChannel, StreamExchangesEmptyVerifyReplyDataBatchAndEndOfLoad)
     EXPECT_EQ(row.getAvailable(), 0u);
     channel.sendMessage(Protocol::EndOfBatch());
 
+    int32_t length;
     ASSERT_EQ(channel.recvMessage(length), MessageType::WriteFile);
     Protocol::WriteFile rejected;
     channel.readMessage(rejected, length);
@@ -135,6 +143,45 @@ TEST(CopyLocalChannel, StreamExchangesEmptyVerifyReplyDataBatchAndEndOfLoad)
     EXPECT_STREQ(PQcmdStatus(final), "COPY 0");
     EXPECT_STREQ(PQgetvalue(final, 0, 0), "0");
     EXPECT_EQ(c.peer.finish(), "");
+}
+
+// Once a send fails part of the client's output is lost: the connection is given up, so that
+// nothing later reads the server's next message as the answer to something else.
+TEST(CopyLocalChannel, AFailedSendGivesTheConnectionUp)
+{
+    const std::string statement = "COPY t FROM LOCAL STDIN NATIVE";
+    const std::vector<std::pair<std::string, std::function<void(Protocol::Connection&, pg_conn*)>>> sends = {
+        {"a row", [](Protocol::Connection& channel, pg_conn*) {
+             Protocol::ByteBuffer row;
+             std::memset(row.getAppendPtr(65536), 'x', 65536);
+             row.finishAppend(65536);
+             channel.sendData(row);
+         }},
+        {"an error report", [](Protocol::Connection&, pg_conn* conn) {
+             if (PQsendErrorMsg(conn, "file.cpp", 1, "read", "could not read") < 0)
+             {
+                 throw std::runtime_error("not sent");
+             }
+         }},
+    };
+    for (const auto& [what, send] : sends)
+    {
+        CopyConnection c;
+        c.peer.expect(Query(statement))
+            .send(CountColumn() + VerifyRequest({}))
+            .expect(Bytes("F\0\0\0\x06\0\0", 7))
+            .send(WireMessage('G').byte(1).int16(0))
+            .stopReading();
+        Result load(PQexec(c.conn, statement.c_str()));
+        ASSERT_EQ(PQresultStatus(load), PGRES_COPY_MESSAGE);
+        Protocol::Connection channel(c.conn, load, statement);
+        StartStdinLoad(channel, load);
+        ASSERT_TRUE(c.peer.waitIdle());
+
+        EXPECT_ANY_THROW(send(channel, c.conn)) << what;
+        EXPECT_EQ(PQstatus(c.conn), CONN_PHASE_BAD) << what;
+        EXPECT_EQ(c.peer.finish(), "") << what;
+    }
 }
 
 TEST(CopyLocalChannel, BodyOnABodilessMessageIsAnErrorAndTheMessageIsSkipped)

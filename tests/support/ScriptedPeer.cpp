@@ -51,6 +51,7 @@ ScriptedPeer& ScriptedPeer::expect(const Bytes& bytes) { return add({Step::Expec
 ScriptedPeer& ScriptedPeer::expectMessageOfType(char type) { return add({Step::ExpectType, Bytes(1, type)}); }
 ScriptedPeer& ScriptedPeer::hold() { return add({Step::Hold, {}}); }
 ScriptedPeer& ScriptedPeer::closeConnection() { return add({Step::Close, {}}); }
+ScriptedPeer& ScriptedPeer::stopReading() { return add({Step::StopReading, {}}); }
 
 void ScriptedPeer::resume()
 {
@@ -180,6 +181,9 @@ bool ScriptedPeer::runStep(const Step& step)
     }
     case Step::Close:
         closePeerEnd();
+        return true;
+    case Step::StopReading:
+        shutdown(m_peerSocket, SHUT_RD);
         return true;
     }
     return false;

@@ -38,6 +38,8 @@ public:
     // Waits until the test calls resume() (lets a test act between two steps).
     ScriptedPeer& hold();
     ScriptedPeer& closeConnection();
+    // Shuts the peer's reading side: the client's writes fail, while its reads see no end.
+    ScriptedPeer& stopReading();
 
     void resume();
     // True once every step added so far has run (waits at most the step timeout).
@@ -51,7 +53,7 @@ public:
 private:
     struct Step
     {
-        enum Kind { Send, Expect, ExpectType, Hold, Close } kind;
+        enum Kind { Send, Expect, ExpectType, Hold, Close, StopReading } kind;
         Bytes bytes;
     };
 

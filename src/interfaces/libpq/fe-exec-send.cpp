@@ -319,8 +319,13 @@ int PQsendErrorMsg(pg_conn* conn, const char* file, int line, const char* functi
         return -1;
     }
     if (pqPutMsgStart('e', conn) < 0 || pqPuts(file, conn) < 0 || pqPutInt(line, 4, conn) < 0 ||
-        pqPuts(function, conn) < 0 || pqPuts(message, conn) < 0 || pqPutMsgEnd(conn) < 0 || pqFlush(conn) < 0)
+        pqPuts(function, conn) < 0 || pqPuts(message, conn) < 0 || pqPutMsgEnd(conn) < 0)
     {
+        return -1;
+    }
+    if (pqFlush(conn) < 0)
+    {
+        pqHandleSendFailure(conn);
         return -1;
     }
     return 0;
@@ -346,7 +351,12 @@ int PQputCopyEnd(pg_conn* conn, const char* errormsg)
     }
     conn->asyncStatus = ASYNC_STATUS_BUSY;
     resetPQExpBuffer(&conn->errorMessage);
-    return pqFlush(conn) < 0 ? -1 : 1;
+    if (pqFlush(conn) < 0)
+    {
+        pqHandleSendFailure(conn);
+        return -1;
+    }
+    return 1;
 }
 
 void pqHandleSendFailure(pg_conn* conn)
@@ -356,4 +366,8 @@ void pqHandleSendFailure(pg_conn* conn)
     {
     }
     parseInput(conn);
+    if (conn->status != CONN_PHASE_BAD)
+    {
+        pqAbandonConnection(conn);
+    }
 }

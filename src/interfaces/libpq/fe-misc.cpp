@@ -229,10 +229,7 @@ void setReceiveFailure(pg_conn* conn, int err)
 int connectionClosed(pg_conn* conn)
 {
     printfPQExpBuffer(&conn->errorMessage, "%s", kServerClosedText);
-    conn->status = CONN_PHASE_BAD;
-    pqsecure_close(conn);
-    close(conn->socket);
-    conn->socket = -1;
+    pqAbandonConnection(conn);
     return -1;
 }
 
@@ -502,10 +499,7 @@ int pqWait(int forRead, int forWrite, pg_conn* conn)
     if (conn->waitExpired && conn->socket >= 0)
     {
         // The answer may still come: the session cannot be used in step with the server again.
-        conn->status = CONN_PHASE_BAD;
-        pqsecure_close(conn);
-        close(conn->socket);
-        conn->socket = -1;
+        pqAbandonConnection(conn);
     }
     return -1;
 }
@@ -574,6 +568,15 @@ int pqSocketPoll(int sock, int forRead, int forWrite, time_t deadline)
         timeoutMs = left > INT_MAX / 1000 ? INT_MAX : static_cast<int>(left * 1000);
     }
     return poll(&pfd, 1, timeoutMs);
+}
+
+void pqAbandonConnection(pg_conn* conn)
+{
+    conn->status = CONN_PHASE_BAD;
+    pqsecure_close(conn);
+    if (conn->socket >= 0)
+        close(conn->socket);
+    conn->socket = -1;
 }
 
 int PQconnectionDead(const pg_conn* conn)

@@ -435,11 +435,5 @@ void handleSyncLoss(pg_conn* conn, char id, int msgLength)
                           "lost synchronization with server: got message type \"%c\", length %d\n", id, msgLength);
     pqSaveErrorResult(conn);
     conn->asyncStatus = ASYNC_STATUS_READY;
-    pqsecure_close(conn);
-    if (conn->socket >= 0)
-    {
-        close(conn->socket);
-    }
-    conn->socket = -1;
-    conn->status = CONN_PHASE_BAD;
+    pqAbandonConnection(conn);
 }

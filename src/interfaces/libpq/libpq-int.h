@@ -524,6 +524,8 @@ int PQsendQueryStart(pg_conn* conn);
 int PQsendQueryGuts(pg_conn* conn, const char* stmtName, int nParams, const uint64_t* paramTypes,
                     const char* const* paramValues, const int* paramLengths, const int* chunkCounts,
                     const int* const* chunkLengths, const int* paramFormats, int resultFormat);
+// After a failed send: reads and parses what the server said before it went, then gives the
+// connection up, since part of the client's output is lost.
 void pqHandleSendFailure(pg_conn* conn);
 void parseInput(pg_conn* conn);
 bool PQexecStart(pg_conn* conn);
@@ -559,6 +561,8 @@ void closePGconn(pg_conn* conn);
 // Closes TLS and the socket of a failed or abandoned attempt, forgets its
 // buffered bytes and pending result.
 void pqDropServerSocket(pg_conn* conn);
+// Closes the socket and marks the connection bad; what was read stays to be parsed.
+void pqAbandonConnection(pg_conn* conn);
 
 
 // ---- TLS handshake (fe-secure-handshake.cpp) ----

@@ -92,8 +92,13 @@ bool contains(const std::vector<std::string>& names, const std::string& name)
 
 void putMessage(pg_conn* conn, char type)
 {
-    if (pqPutMsgStart(type, conn) < 0 || pqPutMsgEnd(conn) < 0)
+    if (pqPutMsgStart(type, conn) < 0)
     {
+        throw KPQ_CLIENT_EXCEPTION("Failed to send message");
+    }
+    if (pqPutMsgEnd(conn) < 0)
+    {
+        pqHandleSendFailure(conn);
         throw KPQ_CLIENT_EXCEPTION("Failed to send message");
     }
 }
@@ -121,6 +126,7 @@ void putVerifiedFiles(pg_conn* conn, const VerifyLoadFiles& answer)
     }
     if (pqPutMsgEnd(conn) < 0 || pqFlush(conn) < 0)
     {
+        pqHandleSendFailure(conn);
         throw KPQ_CLIENT_EXCEPTION("Failed to send message");
     }
 }
@@ -191,6 +197,7 @@ void Connection::sendData(ByteBuffer& buffer)
     {
         if (pqFlush(conn) < 0)
         {
+            pqHandleSendFailure(conn);
             throw KPQ_CLIENT_EXCEPTION("Connection I/O error");
         }
         if (pqCheckOutBufferSpace(conn->outputCount + kHeaderBytes + size, conn) != 0 && conn->nonBlocking)
@@ -198,8 +205,13 @@ void Connection::sendData(ByteBuffer& buffer)
             throw KPQ_CLIENT_EXCEPTION("Connection I/O error");
         }
     }
-    if (pqPutMsgStart('d', conn) < 0 || pqPutnchar(buffer.read(n), n, conn) < 0 || pqPutMsgEnd(conn) < 0)
+    if (pqPutMsgStart('d', conn) < 0 || pqPutnchar(buffer.read(n), n, conn) < 0)
     {
+        throw KPQ_CLIENT_EXCEPTION("Connection I/O error");
+    }
+    if (pqPutMsgEnd(conn) < 0)
+    {
+        pqHandleSendFailure(conn);
         throw KPQ_CLIENT_EXCEPTION("Connection I/O error");
     }
 }

@@ -109,9 +109,7 @@ bool sendWithinDeadline(pg_conn* conn, const char* bytes, size_t length)
             continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
         {
-            char errorText[256];
-            printfPQExpBuffer(&conn->errorMessage, "could not send data to server: %s\n",
-                              pqStrerror(errno, errorText, sizeof errorText));
+            pqSetSendFailure(conn, errno);
             return false;
         }
         if (pqWaitTimed(0, 1, conn, conn->loginDeadline) != 0)

@@ -27,6 +27,12 @@ void closeSocket(pg_conn* conn)
 }
 } // namespace
 
+void pqAbandonConnection(pg_conn* conn)
+{
+    conn->status = CONN_PHASE_BAD;
+    closeSocket(conn);
+}
+
 void pqDropServerSocket(pg_conn* conn)
 {
     closeSocket(conn);

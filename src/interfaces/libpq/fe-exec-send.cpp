@@ -319,11 +319,11 @@ int PQsendErrorMsg(pg_conn* conn, const char* file, int line, const char* functi
         return -1;
     }
     if (pqPutMsgStart('e', conn) < 0 || pqPuts(file, conn) < 0 || pqPutInt(line, 4, conn) < 0 ||
-        pqPuts(function, conn) < 0 || pqPuts(message, conn) < 0 || pqPutMsgEnd(conn) < 0)
+        pqPuts(function, conn) < 0 || pqPuts(message, conn) < 0)
     {
         return -1;
     }
-    if (pqFlush(conn) < 0)
+    if (pqPutMsgEnd(conn) < 0 || pqFlush(conn) < 0)
     {
         pqHandleSendFailure(conn);
         return -1;

@@ -114,18 +114,6 @@ int pqPutMsgBytes(const void* buf, size_t len, pg_conn* conn)
     return 0;
 }
 
-void setSendFailure(pg_conn* conn, int err)
-{
-    if (err == EPIPE || err == ECONNRESET)
-    {
-        printfPQExpBuffer(&conn->errorMessage, "%s", kServerClosedText);
-        return;
-    }
-    char sebuf[256];
-    printfPQExpBuffer(&conn->errorMessage, "could not send data to server: %s\n",
-                      pqStrerror(err, sebuf, sizeof(sebuf)));
-}
-
 // Sends the first len bytes of the output buffer; the bytes after them stay
 // queued. While waiting for the socket, whatever the server sends is read,
 // so that a server blocked on its own output cannot deadlock the exchange.
@@ -152,7 +140,7 @@ int pqSendSome(pg_conn* conn, int len)
             {
                 // The socket stays open: what the server sent before
                 // closing may still be read.
-                setSendFailure(conn, errno);
+                pqSetSendFailure(conn, errno);
                 conn->outputCount = 0;
                 return -1;
             }
@@ -570,13 +558,16 @@ int pqSocketPoll(int sock, int forRead, int forWrite, time_t deadline)
     return poll(&pfd, 1, timeoutMs);
 }
 
-void pqAbandonConnection(pg_conn* conn)
+void pqSetSendFailure(pg_conn* conn, int err)
 {
-    conn->status = CONN_PHASE_BAD;
-    pqsecure_close(conn);
-    if (conn->socket >= 0)
-        close(conn->socket);
-    conn->socket = -1;
+    if (err == EPIPE || err == ECONNRESET)
+    {
+        printfPQExpBuffer(&conn->errorMessage, "%s", kServerClosedText);
+        return;
+    }
+    char sebuf[256];
+    printfPQExpBuffer(&conn->errorMessage, "could not send data to server: %s\n",
+                      pqStrerror(err, sebuf, sizeof(sebuf)));
 }
 
 int PQconnectionDead(const pg_conn* conn)

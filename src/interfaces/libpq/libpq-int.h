@@ -250,6 +250,8 @@ int pqWait(int forRead, int forWrite, pg_conn* conn);
 int pqWaitTimed(int forRead, int forWrite, pg_conn* conn, time_t deadline);
 // "timeout expired", and the mark PQtakeWaitExpired reads.
 void pqReportTimeout(pg_conn* conn);
+// Says why a write to the server failed (err: its errno).
+void pqSetSendFailure(pg_conn* conn, int err);
 int pqSocketCheck(pg_conn* conn, int forRead, int forWrite, time_t deadline);
 int pqSocketPoll(int sock, int forRead, int forWrite, time_t deadline);
 
